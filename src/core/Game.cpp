@@ -1,0 +1,9 @@
+#include "core/Game.h"
+
+namespace Quorvane {
+
+void InstallGame() {
+    // The start-up sequence is wired here once the game manager exists.
+}
+
+}  // namespace Quorvane
