@@ -1,0 +1,16 @@
+#pragma once
+// The window's SDL event pump hands every event to the parts of the engine that read them
+// (input, lifecycle). Only engine code includes this.
+#include <SDL2/SDL_events.h>
+
+#include <functional>
+
+namespace Quorvane::Engine::SdlEvents {
+
+using Handler = std::function<void(const SDL_Event&)>;
+// Returns a token for RemoveHandler.
+int AddHandler(Handler h);
+void RemoveHandler(int token);
+void Dispatch(const SDL_Event& e);
+
+}  // namespace Quorvane::Engine::SdlEvents
