@@ -29,7 +29,10 @@ void Camera::Serialize(Archive& a) {
     a.Field("isMain", isMain);
 }
 
-void Camera::OnEnable() { Enabled().push_back(this); }
+void Camera::OnEnable() {
+    std::erase(Enabled(), this);
+    Enabled().push_back(this);
+}
 void Camera::OnDisable() { std::erase(Enabled(), this); }
 
 Camera* Camera::main() {
@@ -44,18 +47,22 @@ void Camera::screenSize(const Vector2& px) { Screen() = px; }
 
 float Camera::aspect() const {
     Vector2 s = Screen();
-    return s.y > 0 ? s.x / s.y : 1.f;
+    return s.y > 0 && s.x > 0 ? s.x / s.y : 1.f;
 }
 
 Matrix4 Camera::viewMatrix() const {
-    // The camera looks along its +z; GL's view looks along -z, so turn it about y.
-    Matrix4 world = glm::translate(Matrix4(1.f), transform().position()) * glm::mat4_cast(transform().rotation());
-    Matrix4 flip = glm::rotate(Matrix4(1.f), glm::pi<float>(), Vector3(0, 1, 0));
-    return glm::inverse(world * flip);
+    // Eye space looks down -z with +x to the right. Our camera looks down its +z with +x to the
+    // right, which is a mirror image of that, so flip z after taking the camera's pose away
+    // (Mesh.cpp says what this means for triangle winding).
+    Matrix4 pose = glm::translate(Matrix4(1.f), transform().position()) * glm::mat4_cast(transform().rotation());
+    Matrix4 mirror = glm::scale(Matrix4(1.f), Vector3(1, 1, -1));
+    return mirror * glm::inverse(pose);
 }
 
 Matrix4 Camera::projectionMatrix() const {
-    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+    float nearPlane = std::max(nearClipPlane, 1e-4f);
+    float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
+    return glm::perspective(glm::radians(std::clamp(fieldOfView, 1.f, 179.f)), aspect(), nearPlane, farPlane);
 }
 
 Ray Camera::ScreenPointToRay(const Vector2& px) const {
@@ -67,13 +74,13 @@ Ray Camera::ScreenPointToRay(const Vector2& px) const {
     Vector4 farP = inv * Vector4(nx, ny, 1.f, 1.f);
     Vector3 a = Vector3(nearP) / nearP.w;
     Vector3 b = Vector3(farP) / farP.w;
-    return {transform().position(), glm::normalize(b - a)};
+    return {a, glm::normalize(b - a)};
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
     Vector4 clip = projectionMatrix() * viewMatrix() * Vector4(world, 1.f);
     Vector2 s = Screen();
-    if (clip.w == 0) return {0, 0, 0};
+    if (std::abs(clip.w) < 1e-12f) return {0, 0, 0};
     Vector3 ndc = Vector3(clip) / clip.w;
     return {(ndc.x + 1.f) * 0.5f * s.x, (ndc.y + 1.f) * 0.5f * s.y, clip.w};
 }

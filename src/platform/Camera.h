@@ -1,6 +1,9 @@
 #pragma once
 // A perspective camera. Screen points are pixels with the origin at the bottom left of the
 // drawable area, matching the input.
+//
+// The world is x right, y up, z ahead: a camera with no rotation looks along +z with +x on the
+// right of the screen. glm works right-handed, so the view matrix mirrors z; see viewMatrix().
 #include "platform/Component.h"
 #include "platform/Math.h"
 
@@ -20,12 +23,16 @@ public:
 
     // The camera drawing the scene: the most recently enabled one marked main.
     static Camera* main();
-    // The screen the camera draws to, in pixels (the engine's screen size).
+    // The screen the camera draws to, in pixels (the drawable size; the --size in headless runs).
     static Vector2 screenSize();
     static void screenSize(const Vector2& px);
 
+    // The ray from the near plane through a screen pixel, pointing into the scene.
     Ray ScreenPointToRay(const Vector2& px) const;
-    Vector3 WorldToScreenPoint(const Vector3& world) const;  // z: distance in front of the camera
+    // Pixels (origin bottom left); z is the distance in front of the camera along its forward
+    // axis, negative behind it.
+    Vector3 WorldToScreenPoint(const Vector3& world) const;
+    // World to GL eye space (looking down -z). Scale of the camera's object is ignored.
     Matrix4 viewMatrix() const;
     Matrix4 projectionMatrix() const;
     float aspect() const;
