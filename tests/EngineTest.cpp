@@ -292,3 +292,26 @@ TEST_F(EngineTest, TransformReparentKeepsLocalLayoutAndSiblingOrder) {
     b->transform().SetParent(nullptr, true);
     EXPECT_NEAR(b->transform().position().x, 11, 1e-5);
 }
+
+namespace {
+Routine WaitForFlag(bool* flag, int* resumed) {
+    co_await WaitUntil{[flag] { return *flag; }};
+    ++*resumed;
+}
+}  // namespace
+
+TEST_F(EngineTest, WaitUntilResumesOnceItsConditionHolds) {
+    Start();
+    auto* p = GameObject::Create("w")->AddComponent<Probe>();
+    bool flag = false;
+    int resumed = 0;
+    p->StartCoroutine(WaitForFlag(&flag, &resumed));
+    Frames(5);
+    EXPECT_EQ(resumed, 0);
+    flag = true;
+    Frames(1);
+    EXPECT_EQ(resumed, 1);
+    // Already true: no frame is spent waiting.
+    p->StartCoroutine(WaitForFlag(&flag, &resumed));
+    EXPECT_EQ(resumed, 2);
+}

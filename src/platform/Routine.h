@@ -77,11 +77,25 @@ struct NextFrame {
 };
 
 // co_await WaitUntil{[]{ return ready; }}: checked once a frame; the predicate must not capture
-// anything that can die before the routine (capture values or Refs).
+// anything that can die before the routine (capture values or Refs). The awaiter holds only a
+// pointer, so it stays trivially destructible: g++ 12 may destroy a co_await temporary twice.
 struct WaitUntil {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate && predicate(); }
-    void await_suspend(Routine::Handle h) const { h.promise().wait = {RoutineWait::Kind::Until, 0, predicate}; }
+    template <typename F>
+    WaitUntil(F f) : fn(new std::function<bool()>(std::move(f))) {}
+    std::function<bool()>* fn;
+    bool await_ready() {
+        if (fn && *fn && (*fn)()) {
+            delete fn;
+            fn = nullptr;
+            return true;
+        }
+        return false;
+    }
+    void await_suspend(Routine::Handle h) {
+        h.promise().wait = {RoutineWait::Kind::Until, 0, fn ? std::move(*fn) : std::function<bool()>{}};
+        delete fn;
+        fn = nullptr;
+    }
     void await_resume() const noexcept {}
 };
 
