@@ -1,6 +1,7 @@
 // The desktop runner: flags, backend choice, the frame loop.
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "core/Game.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RendererSystem.h"
 #include "platform/Resources.h"
 
 using namespace Quorvane::Engine;
@@ -49,6 +51,12 @@ bool ParseDouble(const char* s, double& out) {
     char* end = nullptr;
     out = std::strtod(s, &end);
     return end && *end == '\0' && end != s;
+}
+
+bool HasDisplay() {
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(var); v && *v) return true;
+    return false;
 }
 
 int Fail(const std::string& msg) {
@@ -148,6 +156,19 @@ int main(int argc, char** argv) {
     }
     (void)sceneGiven;
 
+    if (!opt.screenshotPath.empty()) {
+        if (opt.headless) {
+            std::fprintf(stderr, "quorvane: --screenshot needs drawing, which a headless run does not do; drop --headless "
+                                 "(and add --offscreen where there is no display)\n");
+            return 2;
+        }
+        // Without a display the picture is drawn offscreen. Screenshots run on the simulated clock,
+        // so the frame at --at S is the same on every machine, however slow its drawing.
+        if (!HasDisplay()) opt.offscreen = true;
+        opt.simulatedClock = true;
+    }
+    if (opt.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+
     Log::SetConsole(!quiet);
     if (!logPath.empty() && !Log::SetFile(logPath)) return Fail("cannot write the log file " + logPath);
 
@@ -155,9 +176,20 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         EngineCore engine(opt);
-        if (!opt.headless && !engine.options().offscreen && engine.quitRequested()) exitCode = 1;
-        engine.Run(static_cast<int>(frames), seconds);
-        if (engine.quitRequested() && engine.options().headless == false && engine.frameCount() == 0) exitCode = 1;
+        if (!RendererSystem::startupFailure().empty()) {
+            // The log has said it already, unless the console is off.
+            if (quiet) std::fprintf(stderr, "quorvane: %s\n", RendererSystem::startupFailure().c_str());
+            exitCode = 1;
+        } else {
+            engine.Run(static_cast<int>(frames), seconds);
+            if (!opt.screenshotPath.empty()) {
+                auto* renderer = engine.GetSystem<RendererSystem>();
+                if (!renderer || !renderer->screenshotWritten()) {
+                    if (quiet) std::fprintf(stderr, "quorvane: the screenshot %s was not written\n", opt.screenshotPath.c_str());
+                    exitCode = 1;
+                }
+            }
+        }
         if (!dumpPath.empty()) {
             std::ofstream out(dumpPath);
             if (!out) {

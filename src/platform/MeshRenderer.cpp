@@ -1,5 +1,8 @@
 #include "platform/MeshRenderer.h"
 
+#include <map>
+#include <tuple>
+
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -7,6 +10,35 @@
 namespace Quorvane::Engine {
 
 QV_REGISTER_COMPONENT(MeshRenderer);
+
+namespace {
+// Segments around round primitives from scene data (as Mesh::Primitive gives them).
+constexpr int kRound = 48;
+
+std::shared_ptr<const Mesh> MakePrimitive(const std::string& n, const Vector3& s) {
+    bool sized = s.x > 0 || s.y > 0 || s.z > 0;
+    if (!sized) return Mesh::Primitive(n);
+    if (n == "box" || n == "cube") return Mesh::Box(s);
+    if (n == "sphere") return Mesh::Sphere(s.x, kRound, kRound * 2 / 3);
+    if (n == "cylinder") return Mesh::Cylinder(s.x, s.y > 0 ? s.y : 1.f, kRound);
+    if (n == "cone") return Mesh::Cone(s.x, s.y > 0 ? s.y : 1.f, kRound);
+    if (n == "capsule") return Mesh::Capsule(s.x, s.y > 0 ? s.y : 2.f, kRound, kRound / 4);
+    if (n == "torus") return Mesh::Torus(s.x, s.y > 0 ? s.y : 0.15f, kRound, kRound / 2);
+    if (n == "plane") return Mesh::Plane(s.x, s.z > 0 ? s.z : s.x);
+    return Mesh::Primitive(n);
+}
+
+// Every copy of a template asks for the same primitives; they share one mesh (and one upload).
+std::shared_ptr<const Mesh> SharedPrimitive(const std::string& name, const Vector3& size) {
+    static std::map<std::tuple<std::string, float, float, float>, std::weak_ptr<const Mesh>> cache;
+    auto key = std::make_tuple(name, size.x, size.y, size.z);
+    if (auto it = cache.find(key); it != cache.end())
+        if (auto m = it->second.lock()) return m;
+    auto m = MakePrimitive(name, size);
+    if (m) cache[key] = m;
+    return m;
+}
+}  // namespace
 
 void MeshRenderer::Serialize(Archive& a) {
     std::string texturePath = mShared.mainTexture ? mShared.mainTexture->name() : "";
@@ -26,19 +58,8 @@ void MeshRenderer::Serialize(Archive& a) {
         if (!mShared.mainTexture) Log::Warning("Texture \"" + texturePath + "\" is missing");
     }
     if (a.Has("mesh") || a.Has("size")) {
-        const std::string& n = mMeshName;
-        Vector3 s = mSize;
-        bool sized = s.x > 0 || s.y > 0 || s.z > 0;
-        if (!sized) mMesh = Mesh::Primitive(n);
-        else if (n == "box") mMesh = Mesh::Box(s);
-        else if (n == "sphere") mMesh = Mesh::Sphere(s.x);
-        else if (n == "cylinder") mMesh = Mesh::Cylinder(s.x, s.y > 0 ? s.y : 1.f);
-        else if (n == "cone") mMesh = Mesh::Cone(s.x, s.y > 0 ? s.y : 1.f);
-        else if (n == "capsule") mMesh = Mesh::Capsule(s.x, s.y > 0 ? s.y : 2.f);
-        else if (n == "torus") mMesh = Mesh::Torus(s.x, s.y > 0 ? s.y : 0.15f);
-        else if (n == "plane") mMesh = Mesh::Plane(s.x, s.z > 0 ? s.z : s.x);
-        else mMesh = Mesh::Primitive(n);
-        if (!mMesh) Log::Warning("Unknown mesh \"" + n + "\" on \"" + gameObject().name() + "\"");
+        mMesh = SharedPrimitive(mMeshName, mSize);
+        if (!mMesh) Log::Warning("Unknown mesh \"" + mMeshName + "\" on \"" + gameObject().name() + "\"");
     }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// A named tier of the player's progress: the total score from which it applies, the discount it
+// gives on a round's throws, its holder model, its ground watermark and its picture.
+#include <memory>
+#include <string>
+
+#include "data/Record.h"
+#include "platform/Texture.h"
+
+namespace Quorvane {
+
+class Rank : public Record<Rank> {
+public:
+    static constexpr const char* kJson = "ranks";
+    std::string Json() const override { return kJson; }
+
+    // The player's rank: the last rank in file order whose Points do not exceed the stored total
+    // score, or the first rank when none does.
+    static Rank My();
+    // targets * (AverageThrowToHit - ThrowsDecrease).
+    int GetThrowsLimit(int targets) const;
+
+    std::string Name() const;                                // "name"
+    int Points() const;                                      // "points", default 0
+    int ThrowsDecrease() const;                              // "throwsDecrease", default 0
+    std::shared_ptr<Engine::Texture> Watermark() const;      // "watermark" under "Images/"; none when missing or empty
+    TemplatePtr HolderTemplate() const;                      // "holderPrefab" under "Prefabs/"
+    std::shared_ptr<Engine::Sprite> HolderImage() const;     // "holderImage" under "Images/"
+};
+
+}  // namespace Quorvane

@@ -1,0 +1,21 @@
+#pragma once
+// The GLSL of the GL backend, written once for GL 3.3 core and GL ES 3.0: the sources carry no
+// #version line; Source() puts the context's in front.
+#include <string>
+
+namespace Quorvane::Engine {
+
+class Shaders {
+public:
+    enum class Kind {
+        LitVertex,     // meshes: position, normal, uv
+        LitFragment,   // one directional light, wrapped diffuse, ambient, a little specular
+        ColorVertex,   // trails, blob shadows and the UI: position, uv, colour
+        ColorFragment  // texture times vertex colour
+    };
+    // The complete source for a context: "#version 330 core" or "#version 300 es" and default
+    // precisions, then the shared text.
+    static std::string Source(Kind kind, bool gles);
+};
+
+}  // namespace Quorvane::Engine

@@ -1,0 +1,285 @@
+// Translations: plural forms, the two lookups, the language table and the warnings.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "services/I18n.h"
+
+using Quorvane::I18n;
+using Quorvane::Engine::Application;
+using Quorvane::Engine::FormatArg;
+using Quorvane::Engine::Log;
+using Quorvane::Engine::LogLevel;
+using Quorvane::Engine::Resources;
+using Quorvane::Engine::SystemLanguage;
+
+namespace {
+
+const char* kTestEN = R"({
+  "throws left": {"zero": "Z {0}", "one": "O {0}", "few": "F {0}", "more": "M {0}", "other": "X"},
+  "no few": {"one": "{0} apple", "more": "{0} apples"},
+  "plain": "Just a text",
+  "hello": "Hello, {0}!",
+  "broken": "Unclosed {0",
+  "fruits": {
+    "apple": "An apple",
+    "banana": {"one": "{0} banana", "more": "{0} bananas"},
+    "named": "The {0}"
+  }
+})";
+
+int Warnings() {
+    int n = 0;
+    for (auto& e : Log::Entries()) n += e.level == LogLevel::Warning;
+    return n;
+}
+int Errors() {
+    int n = 0;
+    for (auto& e : Log::Entries()) n += e.level == LogLevel::Error;
+    return n;
+}
+
+class I18nTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetConsole(false);
+        mRes = QuorvaneTest::MakeTempDir("i18n");
+        QuorvaneTest::WriteFile(mRes / "Translations" / "EN", kTestEN);
+        QuorvaneTest::WriteFile(mRes / "Translations" / "DE.json", R"({"plain": "Nur ein Text"})");
+        Resources::SetRoot(mRes);
+        I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
+        Log::Clear();
+    }
+    void TearDown() override {
+        // Leave the game's own English loaded for whatever runs next.
+        Resources::SetRoot(QUORVANE_SOURCE_RESOURCES);
+        I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
+        Resources::SetRoot({});
+        std::error_code ec;
+        std::filesystem::remove_all(mRes, ec);
+    }
+    I18n& i18n = I18n::Instance();
+    std::filesystem::path mRes;
+};
+
+struct PluralCase {
+    const char* name;
+    std::vector<FormatArg> args;
+    const char* expected;
+};
+
+TEST_F(I18nTest, FirstArgumentChoosesThePluralForm) {
+    const std::vector<PluralCase> cases = {
+        {"0", {0}, "Z 0"},
+        {"1", {1}, "O 1"},
+        {"3", {3}, "F 3"},
+        {"5", {5}, "M 5"},
+        {"11", {11}, "M 11"},
+        {"21", {21}, "O 21"},
+        {"22", {22}, "F 22"},
+        {"112", {112}, "M 112"},
+        {"1.0 float", {1.0f}, "O 1"},
+        {"1.5 rounds to 2", {1.5}, "F 1.5"},
+        {"2.5 rounds to the even 2", {2.5}, "F 2.5"},
+        {"0.5 rounds to 0 but is not zero", {0.5}, "F 0.5"},
+        {"0.3", {0.3f}, "F 0.3"},
+        {"-1 counts as 1", {-1}, "O -1"},
+        {"-1.4 rounds to -1 but is not 1", {-1.4}, "F -1.4"},
+        {"-21", {std::int64_t{-21}}, "O -21"},
+        {"16-bit", {std::int16_t{4}}, "F 4"},
+        {"true", {true}, "O True"},
+        {"false", {false}, "Z False"},
+        {"text", {"apple"}, "Z apple"},
+        {"unsigned has no amount", {3u}, "Z 3"},
+        {"beyond 32 bits keeps its last digits", {std::int64_t{3000000001}}, "O 3000000001"},
+        {"only the first argument counts", {"x", 1}, "Z x"},
+    };
+    for (const auto& c : cases) {
+        Log::Clear();
+        EXPECT_EQ(i18n.Tr("throws left", c.args), c.expected) << c.name;
+        EXPECT_EQ(Warnings(), 0) << c.name;
+    }
+    // A plural object looked up without arguments takes "zero", unformatted.
+    EXPECT_EQ(i18n.Tr("throws left"), "Z {0}");
+}
+
+TEST_F(I18nTest, DeclensionFollowsTheLastTwoDigits) {
+    const std::vector<std::pair<int, const char*>> cases = {
+        {0, "zero"},  {1, "one"},   {21, "one"},  {101, "one"},  {2, "few"},   {3, "few"},
+        {4, "few"},   {24, "few"},  {102, "few"}, {5, "more"},   {11, "more"}, {14, "more"},
+        {19, "more"}, {25, "more"}, {111, "more"}, {-1, "more"}, {-22, "more"},
+    };
+    for (auto [n, expected] : cases) EXPECT_EQ(I18n::GetDeclension(n, "zero", "one", "few", "more"), expected) << n;
+}
+
+TEST_F(I18nTest, MissingKeyComesBackUnformattedWithOneWarning) {
+    EXPECT_EQ(i18n.Tr("no such {0}", {5}), "no such {0}");
+    EXPECT_EQ(Log::Entries().size(), 1u);
+    EXPECT_EQ(Log::Count("Missing translation for: no such {0}"), 1);
+
+    Log::Clear();
+    EXPECT_EQ(i18n.Tr("no such", "sub", {1}), "no such");
+    EXPECT_EQ(Log::Lines(), std::vector<std::string>{"Missing translation for: no such"});
+}
+
+TEST_F(I18nTest, TextWithoutPlaceholdersIgnoresItsArguments) {
+    EXPECT_EQ(i18n.Tr("plain", {3, "x", 1.5}), "Just a text");
+    EXPECT_EQ(i18n.Tr("hello", {"Ann", 2}), "Hello, Ann!");
+    EXPECT_EQ(i18n.Tr("hello"), "Hello, {0}!");
+    EXPECT_TRUE(Log::Entries().empty());
+}
+
+TEST_F(I18nTest, MissingPluralFormGivesTheKeyFormatted) {
+    EXPECT_EQ(i18n.Tr("no few", {1}), "1 apple");
+    EXPECT_TRUE(Log::Entries().empty());
+    EXPECT_EQ(i18n.Tr("no few", {3}), "no few");
+    EXPECT_EQ(Log::Lines(), std::vector<std::string>{"Missing singPlurKey: few for:no few"});
+}
+
+TEST_F(I18nTest, TwoLevelLookup) {
+    EXPECT_EQ(i18n.Tr("fruits", "apple", {}), "An apple");
+    EXPECT_EQ(i18n.Tr("fruits", "named", {"pear"}), "The pear");
+    EXPECT_EQ(i18n.Tr("fruits", "banana", {5}), "5 bananas");
+    EXPECT_EQ(i18n.Tr("fruits", "banana", {21}), "21 banana");
+    // A sub-entry without the chosen form is empty, silently.
+    EXPECT_EQ(i18n.Tr("fruits", "banana", {3}), "");
+    // A plain entry ignores the sub-key.
+    EXPECT_EQ(i18n.Tr("hello", "anything", {"Bo"}), "Hello, Bo!");
+    EXPECT_TRUE(Log::Entries().empty());
+
+    EXPECT_EQ(i18n.Tr("fruits", "cherry", {}), "fruits");
+    EXPECT_EQ(Log::Lines(), std::vector<std::string>{"Missing translation for: fruits.cherry"});
+}
+
+TEST_F(I18nTest, UnsupportedLocaleKeepsTheCurrentTexts) {
+    I18n::SetLocale("DE");
+    EXPECT_EQ(Log::Lines(), std::vector<std::string>{"Missing: locale [DE] not found in supported list"});
+    EXPECT_EQ(Log::Entries().front().level, LogLevel::Warning);
+    EXPECT_EQ(i18n.Tr("plain"), "Just a text");
+
+    // Once German is supported the same call switches the texts.
+    I18n::Configure(std::nullopt, std::nullopt, std::nullopt, std::vector<std::string>{"EN", "DE"});
+    EXPECT_EQ(I18n::GetLocale(), "DE");
+    EXPECT_EQ(i18n.Tr("plain"), "Nur ein Text");
+}
+
+TEST_F(I18nTest, SupportedCodesMatchExactly) {
+    EXPECT_TRUE(I18n::IsSupported("EN"));
+    EXPECT_FALSE(I18n::IsSupported("en"));
+    EXPECT_FALSE(I18n::IsSupported("DE"));
+    EXPECT_FALSE(I18n::IsSupported(""));
+}
+
+TEST_F(I18nTest, LoggingCanBeSwitchedOff) {
+    I18n::Configure(std::nullopt, std::nullopt, false);
+    EXPECT_EQ(i18n.Tr("no such"), "no such");
+    EXPECT_EQ(i18n.Tr("fruits", "cherry", {}), "fruits");
+    EXPECT_EQ(i18n.Tr("no few", {3}), "no few");
+    I18n::SetLocale("FR");
+    EXPECT_TRUE(Log::Entries().empty());
+}
+
+TEST_F(I18nTest, BrokenOrMissingFilesFallBackToKeys) {
+    QuorvaneTest::WriteFile(mRes / "Translations" / "XX", "{ \"plain\": ");
+    I18n::Configure(std::nullopt, "XX", std::nullopt, std::vector<std::string>{"EN", "XX", "YY"});
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_EQ(i18n.Tr("plain"), "plain");
+
+    Log::Clear();
+    I18n::SetLocale("YY");
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_EQ(i18n.Tr("plain"), "plain");
+
+    Log::Clear();
+    QuorvaneTest::WriteFile(mRes / "Translations" / "XX", "[\"plain\"]");
+    I18n::SetLocale("XX");
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_EQ(i18n.Tr("plain"), "plain");
+}
+
+TEST_F(I18nTest, MalformedTranslationIsShownAsWrittenWithAWarning) {
+    EXPECT_EQ(i18n.Tr("broken", {1}), "Unclosed {0");
+    EXPECT_EQ(Warnings(), 1);
+}
+
+TEST(I18nLanguages, CodesMapBothWays) {
+    const SystemLanguage device = Application::systemLanguage();
+    const std::vector<std::pair<const char*, SystemLanguage>> table = {
+        {"AF", SystemLanguage::Afrikaans},  {"AR", SystemLanguage::Arabic},        {"EU", SystemLanguage::Basque},
+        {"BY", SystemLanguage::Belarusian}, {"BG", SystemLanguage::Bulgarian},     {"CA", SystemLanguage::Catalan},
+        {"ZH", SystemLanguage::Chinese},    {"CS", SystemLanguage::Czech},         {"DA", SystemLanguage::Danish},
+        {"NL", SystemLanguage::Dutch},      {"EN", SystemLanguage::English},       {"ET", SystemLanguage::Estonian},
+        {"FO", SystemLanguage::Faroese},    {"FI", SystemLanguage::Finnish},       {"FR", SystemLanguage::French},
+        {"DE", SystemLanguage::German},     {"EL", SystemLanguage::Greek},         {"IW", SystemLanguage::Hebrew},
+        {"HU", SystemLanguage::Hungarian},  {"IS", SystemLanguage::Icelandic},     {"IN", SystemLanguage::Indonesian},
+        {"IT", SystemLanguage::Italian},    {"JA", SystemLanguage::Japanese},      {"KO", SystemLanguage::Korean},
+        {"LV", SystemLanguage::Latvian},    {"LT", SystemLanguage::Lithuanian},    {"NO", SystemLanguage::Norwegian},
+        {"PL", SystemLanguage::Polish},     {"PT", SystemLanguage::Portuguese},    {"RO", SystemLanguage::Romanian},
+        {"RU", SystemLanguage::Russian},    {"SH", SystemLanguage::SerboCroatian}, {"SK", SystemLanguage::Slovak},
+        {"SL", SystemLanguage::Slovenian},  {"ES", SystemLanguage::Spanish},       {"SV", SystemLanguage::Swedish},
+        {"TH", SystemLanguage::Thai},       {"TR", SystemLanguage::Turkish},       {"UK", SystemLanguage::Ukrainian},
+        {"VI", SystemLanguage::Vietnamese},
+    };
+    Application::systemLanguage(SystemLanguage::Hindi);  // outside the table, so no code maps to it by accident
+    for (auto [code, language] : table) {
+        EXPECT_EQ(I18n::ISO2ToSystemLanguage(std::string(code)), language) << code;
+        Application::systemLanguage(language);
+        EXPECT_EQ(I18n::Get2LetterISOCodeFromSystemLanguage(), code) << code;
+        Application::systemLanguage(SystemLanguage::Hindi);
+    }
+
+    // Unknown, lower-case, the newer codes and none give the device's language.
+    Application::systemLanguage(SystemLanguage::German);
+    for (const char* code : {"en", "BE", "HE", "ID", "XX", ""})
+        EXPECT_EQ(I18n::ISO2ToSystemLanguage(std::string(code)), SystemLanguage::German) << code;
+    EXPECT_EQ(I18n::ISO2ToSystemLanguage(std::nullopt), SystemLanguage::German);
+
+    for (SystemLanguage other : {SystemLanguage::ChineseSimplified, SystemLanguage::ChineseTraditional,
+                                 SystemLanguage::Hindi, SystemLanguage::Unknown}) {
+        Application::systemLanguage(other);
+        EXPECT_EQ(I18n::Get2LetterISOCodeFromSystemLanguage(), "EN");
+    }
+    Application::systemLanguage(device);
+}
+
+// The game's own English file: every key the game asks for is there, and the counts read right.
+TEST(I18nEnglish, CoversTheGameKeys) {
+    Log::SetConsole(false);
+    Resources::SetRoot(QUORVANE_SOURCE_RESOURCES);
+    I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
+    Log::Clear();
+    I18n& i18n = I18n::Instance();
+    for (const char* key :
+         {"well done", "you did it", "not bad", "perfect play", "mission failed", "double", "triple", "quatro",
+          "throw harder", "try crazy fruits", "hold longer", "explosive banana", "try to kik down", "game title",
+          "play", "credits", "back", "next", "support us", "leaderboard", "sound", "new rank", "your rank",
+          "restart", "quit", "score", "total score", "loading", "tutorial"}) {
+        std::string text = i18n.Tr(key);
+        EXPECT_FALSE(text.empty()) << key;
+        EXPECT_EQ(text.find('{'), std::string::npos) << key;
+    }
+    EXPECT_EQ(Log::Entries().size(), 0u);
+
+    EXPECT_EQ(i18n.Tr("throws left", {1}), "1 throw left");
+    EXPECT_EQ(i18n.Tr("throws left", {3}), "3 throws left");
+    EXPECT_EQ(i18n.Tr("throws left", {12}), "12 throws left");
+    EXPECT_EQ(i18n.Tr("multiple shot explain", {1}), "+1 bonus point");
+    EXPECT_EQ(i18n.Tr("multiple shot explain", {15}), "+15 bonus points");
+    EXPECT_EQ(i18n.Tr("multiple shot explain", {50}), "+50 bonus points");
+    EXPECT_EQ(i18n.Tr("touch and swipe up", {"apple"}), "Touch the apple and swipe up to throw it");
+    EXPECT_NE(i18n.Tr("touch and hold", {"banana"}).find("banana"), std::string::npos);
+    EXPECT_EQ(i18n.Tr("throws left", {0}), "No throws left");
+    for (const char* key : {"throws left", "multiple shot explain"})
+        for (int n : {0, 1, 2, 5}) i18n.Tr(key, {n});
+    EXPECT_EQ(Log::Entries().size(), 0u) << "every plural form is there";
+    Resources::SetRoot({});
+}
+
+}  // namespace

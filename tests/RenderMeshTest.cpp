@@ -1,0 +1,198 @@
+// Generated meshes (winding, normals, closed surfaces, size) and the world bounds of renderers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "EngineFixture.h"
+#include "platform/Camera.h"
+#include "platform/MeshRenderer.h"
+
+using namespace Quorvane::Engine;
+
+namespace {
+
+struct Primitive {
+    const char* name;
+    std::function<std::shared_ptr<const Mesh>()> make;
+    Vector3 size;   // expected bounds
+    bool closed;    // a solid with no holes
+    // A point inside the solid "behind" a surface point, so outward normals point away from it.
+    std::function<Vector3(const Vector3&)> inner;
+};
+
+void PrintTo(const Primitive& c, std::ostream* os) { *os << c.name; }
+
+Vector3 Origin(const Vector3&) { return {0, 0, 0}; }
+
+const Primitive kPrimitives[] = {
+    {"box", [] { return Mesh::Box({2, 1, 3}); }, {2, 1, 3}, true, Origin},
+    {"sphere", [] { return Mesh::Sphere(0.5f); }, {1, 1, 1}, true, Origin},
+    {"cylinder", [] { return Mesh::Cylinder(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
+    {"capsule", [] { return Mesh::Capsule(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
+    {"cone", [] { return Mesh::Cone(0.5f, 1.f); }, {1, 1, 1}, true, Origin},
+    {"torus", [] { return Mesh::Torus(0.5f, 0.15f); }, {1.3f, 0.3f, 1.3f}, true,
+     [](const Vector3& p) {
+         Vector3 flat{p.x, 0, p.z};
+         return glm::length(flat) > 1e-6f ? glm::normalize(flat) * 0.5f : Vector3(0, 0, 0);
+     }},
+    {"plane", [] { return Mesh::Plane(4, 6, 3); }, {4, 0, 6}, false, [](const Vector3& p) { return p - Vector3(0, 1, 0); }},
+};
+
+class RenderMeshTest : public QuorvaneTest::EngineTest, public ::testing::WithParamInterface<Primitive> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Start();
+        Camera::screenSize({540, 960});
+        cam = GameObject::Create("eye")->AddComponent<Camera>();
+        mesh = GetParam().make();
+        ASSERT_TRUE(mesh);
+    }
+    Camera* cam = nullptr;
+    std::shared_ptr<const Mesh> mesh;
+};
+
+TEST_P(RenderMeshTest, HasOneUnitNormalAndUvPerVertexAndTheSizeAsked) {
+    ASSERT_FALSE(mesh->positions.empty());
+    ASSERT_EQ(mesh->normals.size(), mesh->positions.size());
+    ASSERT_EQ(mesh->uvs.size(), mesh->positions.size());
+    ASSERT_EQ(mesh->indices.size() % 3, 0u);
+    for (uint32_t i : mesh->indices) ASSERT_LT(i, mesh->positions.size());
+    for (size_t i = 0; i < mesh->normals.size(); ++i) {
+        EXPECT_NEAR(glm::length(mesh->normals[i]), 1.f, 1e-4f) << "vertex " << i;
+        EXPECT_TRUE(mesh->uvs[i].x >= -1e-6f && mesh->uvs[i].x <= 1 + 1e-6f && mesh->uvs[i].y >= -1e-6f &&
+                    mesh->uvs[i].y <= 1 + 1e-6f)
+            << "vertex " << i;
+    }
+    Vector3 size = mesh->bounds.size();
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(size[a], GetParam().size[a], 1e-4f) << "axis " << a;
+    EXPECT_NE(mesh->id, 0u);
+}
+
+TEST_P(RenderMeshTest, NormalsPointOutOfTheSolid) {
+    for (size_t i = 0; i < mesh->positions.size(); ++i) {
+        const Vector3& p = mesh->positions[i];
+        EXPECT_GT(glm::dot(mesh->normals[i], p - GetParam().inner(p)), 0.f) << "vertex " << i << " at " << p.x << ","
+                                                                             << p.y << "," << p.z;
+    }
+}
+
+TEST_P(RenderMeshTest, EveryTriangleIsCounterClockwiseOnScreenSeenFromOutside) {
+    // Through the game's own camera, which is what GL's front faces are judged by.
+    int checked = 0;
+    for (size_t t = 0; t < mesh->indices.size(); t += 3) {
+        const Vector3 a = mesh->positions[mesh->indices[t]], b = mesh->positions[mesh->indices[t + 1]],
+                      c = mesh->positions[mesh->indices[t + 2]];
+        ASSERT_GT(glm::length(glm::cross(b - a, c - a)), 1e-7f) << "triangle " << t / 3 << " has no area";
+        Vector3 outside = glm::normalize(mesh->normals[mesh->indices[t]] + mesh->normals[mesh->indices[t + 1]] +
+                                         mesh->normals[mesh->indices[t + 2]]);
+        Vector3 centre = (a + b + c) / 3.f;
+        cam->transform().position(centre + outside * 3.f);
+        cam->transform().rotation(glm::rotation(kForward, -outside));
+        Vector3 sa = cam->WorldToScreenPoint(a), sb = cam->WorldToScreenPoint(b), sc = cam->WorldToScreenPoint(c);
+        float area = (sb.x - sa.x) * (sc.y - sa.y) - (sb.y - sa.y) * (sc.x - sa.x);
+        ASSERT_GT(area, 0.f) << "triangle " << t / 3 << " is clockwise seen from outside";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_P(RenderMeshTest, ClosedSolidsHaveEveryEdgeSharedByTwoTrianglesRunningOppositeWays) {
+    if (!GetParam().closed) GTEST_SKIP() << "an open surface";
+    // Corners are welded by position (faces and seams repeat vertices for their normals and UVs).
+    auto key = [](const Vector3& p) {
+        return std::make_tuple(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+    };
+    using Key = decltype(key(Vector3{}));
+    std::map<std::pair<Key, Key>, int> directed;
+    for (size_t t = 0; t < mesh->indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            Key from = key(mesh->positions[mesh->indices[t + static_cast<size_t>(e)]]);
+            Key to = key(mesh->positions[mesh->indices[t + static_cast<size_t>((e + 1) % 3)]]);
+            ++directed[{from, to}];
+        }
+    for (auto& [edge, count] : directed) {
+        EXPECT_EQ(count, 1) << "an edge is used twice the same way: the winding flips between neighbours";
+        auto back = directed.find({edge.second, edge.first});
+        EXPECT_TRUE(back != directed.end() && back->second == 1) << "an edge has no neighbour: a hole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Primitives, RenderMeshTest, ::testing::ValuesIn(kPrimitives),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- world bounds of renderers ----
+
+struct BoundsCase {
+    const char* name;
+    Vector3 boxSize;
+    Vector3 parentPosition, parentScale;
+    Vector3 position, euler, scale;  // of the renderer's object, under the parent
+    Vector3 centre, size;            // expected world box
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
+
+const float kDiag = std::sqrt(0.5f);  // cos 45 = sin 45
+
+const BoundsCase kBounds[] = {
+    {"scaled and moved", {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {1, 2, 3}, {0, 0, 0}, {2, 3, 4}, {1, 2, 3}, {2, 3, 4}},
+    {"turned a quarter about y", {2, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 90, 0}, {1, 2, 3}, {0, 0, 0}, {3, 2, 2}},
+    {"stretched then turned 45 degrees about z", {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 45}, {2, 1, 1},
+     {0, 0, 0}, {3 * kDiag, 3 * kDiag, 1}},
+    {"under a scaled parent, turned", {1, 2, 3}, {0, 1, 0}, {2, 2, 2}, {1, 0, 0}, {0, 90, 0}, {1, 1, 1}, {2, 1, 0}, {6, 4, 2}},
+};
+
+class RenderBoundsTest : public QuorvaneTest::EngineTest, public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(RenderBoundsTest, WorldBoundsOfAScaledRotatedBoxFitItsCorners) {
+    Start();
+    const BoundsCase& c = GetParam();
+    auto* parent = GameObject::Create("parent");
+    parent->transform().position(c.parentPosition);
+    parent->transform().localScale(c.parentScale);
+    auto* go = GameObject::Create("box");
+    go->transform().SetParent(&parent->transform(), false);
+    go->transform().localPosition(c.position);
+    go->transform().localRotation(Euler(c.euler));
+    go->transform().localScale(c.scale);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->mesh(Mesh::Box(c.boxSize));
+    Bounds b = r->bounds();
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(b.center[a], c.centre[a], 1e-4f) << "centre, axis " << a;
+        EXPECT_NEAR(b.size()[a], c.size[a], 1e-4f) << "size, axis " << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderBoundsTest, ::testing::ValuesIn(kBounds), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+using RenderMeshSceneTest = QuorvaneTest::EngineTest;
+
+TEST_F(RenderMeshSceneTest, SceneDataPicksThePrimitiveAndItsSize) {
+    Scene("Main", R"({"objects": [
+        {"name": "ball", "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.75, 0, 0]}]},
+        {"name": "post", "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.25, 3, 0]}]},
+        {"name": "crate", "components": [{"type": "MeshRenderer", "mesh": "box", "size": [1, 2, 0.5]}]},
+        {"name": "plain", "components": [{"type": "MeshRenderer", "mesh": "cone"}]},
+        {"name": "odd", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]}
+    ]})");
+    Start();
+    auto size = [](const char* name) { return GameObject::Find(name)->GetComponent<MeshRenderer>()->bounds().size(); };
+    EXPECT_NEAR(size("ball").y, 1.5f, 1e-4f);
+    EXPECT_NEAR(size("post").x, 0.5f, 1e-4f);
+    EXPECT_NEAR(size("post").y, 3.f, 1e-4f);
+    EXPECT_NEAR(size("crate").z, 0.5f, 1e-4f);
+    EXPECT_NEAR(size("plain").y, 1.f, 1e-4f);
+    EXPECT_EQ(GameObject::Find("odd")->GetComponent<MeshRenderer>()->mesh(), nullptr);
+    EXPECT_TRUE(Log::Contains("Unknown mesh \"teapot\" on \"odd\""));
+}
+
+}  // namespace
