@@ -296,7 +296,8 @@ int main(int argc, char** argv) {
         std::cerr << "no Database/ranks.json under " << res << ": rank images skipped\n";
         return ok ? 0 : 1;
     }
-    nlohmann::json ranks = nlohmann::json::parse(in, nullptr, false);
+    // File order is rank order, so keep it.
+    nlohmann::ordered_json ranks = nlohmann::ordered_json::parse(in, nullptr, false);
     if (!ranks.is_object()) {
         std::cerr << "Database/ranks.json is not a JSON object\n";
         return 1;
