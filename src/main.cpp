@@ -39,6 +39,7 @@ Plays the game in a portrait window. Options:
   --record FILE         record what the player does as a script
   --remote-config URL   base address of the remote-configuration service
   --sign-in-status N    status the local game-services sign-in answers (0 = success)
+  --bare                run --scene as it is, without the game's start-up (test and preview scenes)
   --quiet               no log lines on the console
   --help                this text
 )";
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     long long frames = 0;
     double seconds = 0;
     std::string dumpPath, logPath;
-    bool quiet = false, sceneGiven = false;
+    bool quiet = false, sceneGiven = false, bare = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
             opt.simulatedClock = true;
         } else if (a == "--quiet") {
             quiet = true;
+        } else if (a == "--bare") {
+            bare = true;
         } else if (a == "--offscreen") {
             opt.offscreen = true;
         } else if (a == "--gles") {
@@ -172,7 +175,8 @@ int main(int argc, char** argv) {
     Log::SetConsole(!quiet);
     if (!logPath.empty() && !Log::SetFile(logPath)) return Fail("cannot write the log file " + logPath);
 
-    Quorvane::InstallGame();
+    // The game's start-up always sends the player to the loader; a bare run shows the scene as it is.
+    if (!bare) Quorvane::InstallGame();
     int exitCode = 0;
     {
         EngineCore engine(opt);

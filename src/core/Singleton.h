@@ -48,9 +48,18 @@ public:
         int status = 0;
         std::unique_ptr<char, void (*)(void*)> demangled(
             abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status), std::free);
-        std::string name = status == 0 && demangled ? demangled.get() : typeid(T).name();
-        for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1))
-            name.replace(at, 2, ".");
+        std::string raw = status == 0 && demangled ? demangled.get() : typeid(T).name();
+        // Built by appending: replace() in place trips a false -Wrestrict in g++ 12.
+        std::string name;
+        name.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == ':' && i + 1 < raw.size() && raw[i + 1] == ':') {
+                name += '.';
+                ++i;
+            } else {
+                name += raw[i];
+            }
+        }
         return name;
     }
 

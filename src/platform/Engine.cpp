@@ -135,6 +135,8 @@ void EngineCore::Frame() {
     }
     for (auto& fn : posted) fn();
 
+    // Window events first, so the input state of this frame already holds them.
+    for (auto& s : mSystems) s->PollEvents();
     for (auto& s : mSystems) s->BeginFrame();
 
     // Physics at a fixed step of scaled time; nothing steps while the time scale is 0.

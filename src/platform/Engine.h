@@ -54,7 +54,8 @@ struct EngineOptions {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}                // poll input and window events
+    virtual void PollEvents() {}                // window events, before any system's BeginFrame
+    virtual void BeginFrame() {}                // advance input and other per-frame state
     virtual void FixedStep(float /*dt*/) {}     // after behaviours' FixedUpdate, once per physics step
     virtual void LateFrame() {}                 // after routines and LateUpdate (animation, sound clocks)
     virtual void Render() {}                    // draw the frame and the overlay

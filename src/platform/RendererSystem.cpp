@@ -100,7 +100,7 @@ RendererSystem::~RendererSystem() {
 
 bool RendererSystem::gles() const { return mWindow && mWindow->gles(); }
 
-void RendererSystem::BeginFrame() {
+void RendererSystem::PollEvents() {
     if (!mWindow) return;
     mWindow->PumpEvents();
     Camera::screenSize(mWindow->drawableSize());

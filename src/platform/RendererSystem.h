@@ -2,7 +2,7 @@
 // The drawing system: owns the window (none in headless runs), its event pump and a backend,
 // gathers what the scene shows each frame and hands it to the backend.
 //
-// BeginFrame pumps the SDL events and keeps Camera::screenSize equal to the drawable size.
+// PollEvents pumps the SDL events and keeps Camera::screenSize equal to the drawable size.
 // Render (priority 50, after the UI system has filled UiDrawList at 40) draws the 3D scene and
 // the UI batches, takes the screenshot when one is due, then swaps.
 #include <memory>
@@ -22,7 +22,7 @@ public:
     explicit RendererSystem(const EngineOptions& options);
     ~RendererSystem() override;
 
-    void BeginFrame() override;
+    void PollEvents() override;
     void Render() override;
 
     // Why drawing could not start for the most recent engine (no display, no GL context), as one

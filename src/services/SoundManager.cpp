@@ -1,8 +1,4 @@
-// g++ 12 reports a false -Wrestrict inside the single-instance name lookup once it is inlined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 #include "services/SoundManager.h"
-#pragma GCC diagnostic pop
 
 #include "platform/Log.h"
 #include "platform/Registry.h"

@@ -1,0 +1,21 @@
+#pragma once
+// Runs the "Credits" scene: shows the credits text from remote configuration; its buttons go back
+// to the intro or open the supporters' page.
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace Quorvane {
+
+class CreditsManager : public Engine::Behaviour {
+public:
+    Engine::Ref<Engine::GameObject> CreditsText;  // an object with a label; none: nothing shown
+
+    void Serialize(Engine::Archive& a) override;
+    void Start() override;
+
+    // Bound to the credits' buttons.
+    void ShowIntro();
+    void ShowPatreon();
+};
+
+}  // namespace Quorvane

@@ -1,0 +1,98 @@
+#include "core/GameManager.h"
+
+#include <cstdint>
+
+#include "core/AsyncLoader.h"
+#include "core/Config.h"
+#include "core/EngineLife.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/Time.h"
+#include "services/GooglePlayGamesManager.h"
+#include "services/I18n.h"
+#include "services/RemoteConfig.h"
+#include "services/SoundManager.h"
+#include "services/Storage.h"
+#include "ui/MobileDisplay.h"
+
+namespace Quorvane {
+
+using Engine::Log;
+
+bool GameManager::_ready = false;
+std::string GameManager::_lang = "EN";
+
+namespace {
+std::uint64_t gLife = 0;  // the engine the two fields above belong to
+constexpr int kFrameRate = 30;
+}  // namespace
+
+void GameManager::StartAfreshInNewEngine() {
+    if (gLife == EngineLife::Current()) return;
+    gLife = EngineLife::Current();
+    _ready = false;
+    _lang = "EN";
+}
+
+void GameManager::Init() {
+    StartAfreshInNewEngine();
+    Log::Info(Storage::Instance().Info());
+    SoundManager::Mute(Storage::Instance().Mute());
+    GooglePlayGamesManager::Initialize();
+
+    _lang = I18n::Get2LetterISOCodeFromSystemLanguage();
+    if (!I18n::IsSupported(_lang)) _lang = "EN";
+
+    RemoteConfig::Initialize(Config::RemoteConfigEnvironmentID, OnReady());
+    Engine::Time::targetFrameRate(kFrameRate);
+
+    I18n::SetPath(Config::TranslationsDir);
+    I18n::SetLocale(_lang);
+
+    // Whatever scene the application lists first, the game begins with the loader.
+    if (Engine::SceneManager::StartingSceneName() != "Loader") Engine::SceneManager::LoadScene("Loader");
+    _ready = true;
+}
+
+const std::function<void(bool)>& GameManager::OnReady() {
+    // The fetch never holds the game back: ready either way, on the defaults if need be. The
+    // developer overlay comes up once the answer (or its absence) says so.
+    static const std::function<void(bool)> onReady = [](bool) {
+        StartAfreshInNewEngine();
+        _ready = true;
+        if (RemoteConfig::GetShowMobileDisplay()) MobileDisplay::Instance();
+    };
+    return onReady;
+}
+
+bool GameManager::IsReady() {
+    StartAfreshInNewEngine();
+    return _ready;
+}
+
+std::string GameManager::GetLanguage() {
+    StartAfreshInNewEngine();
+    return _lang;
+}
+
+void GameManager::StartIntro() { AsyncLoader::LoadScene("Intro", nullptr); }
+void GameManager::StartDemo() { AsyncLoader::LoadScene("Demo", nullptr); }
+void GameManager::StartGame() { AsyncLoader::LoadScene(Storage::Instance().TrainingShown() ? "Game" : "Demo", nullptr); }
+void GameManager::ShowCredits() { AsyncLoader::LoadScene("Credits", nullptr); }
+
+void GameManager::PauseGame() {
+    Engine::Time::timeScale(0);
+    SoundManager::PauseAll();
+    Log::Info("Game Paused");
+}
+
+void GameManager::ResumeGame() {
+    Engine::Time::timeScale(1);
+    SoundManager::ResumeAll();
+    Log::Info("Game Resumed");
+}
+
+void GameManager::QuitGame() { Engine::Application::Quit(); }
+
+}  // namespace Quorvane

@@ -1,0 +1,25 @@
+#include "core/IntroManager.h"
+
+#include "core/GameManager.h"
+#include "data/Rank.h"
+#include "platform/Archive.h"
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/TextGraphic.h"
+
+namespace Quorvane {
+
+QV_REGISTER_COMPONENT(IntroManager, QV_METHOD(IntroManager, StartGame), QV_METHOD(IntroManager, ShowCredits));
+
+void IntroManager::Serialize(Engine::Archive& a) { a.Field("YourRank", YourRank); }
+
+void IntroManager::Start() {
+    if (!YourRank) return;
+    // The rank's name as the data gives it; rank names are not translated.
+    if (auto* label = YourRank->GetComponent<Engine::TextGraphic>()) label->text(Rank::My().Name());
+}
+
+void IntroManager::StartGame() { GameManager::StartGame(); }
+void IntroManager::ShowCredits() { GameManager::ShowCredits(); }
+
+}  // namespace Quorvane

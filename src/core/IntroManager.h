@@ -1,0 +1,20 @@
+#pragma once
+// Runs the "Intro" scene: shows the player's rank; its buttons start a round or open the credits.
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace Quorvane {
+
+class IntroManager : public Engine::Behaviour {
+public:
+    Engine::Ref<Engine::GameObject> YourRank;  // an object with a label; none: no rank shown
+
+    void Serialize(Engine::Archive& a) override;
+    void Start() override;
+
+    // Bound to the intro's buttons.
+    void StartGame();
+    void ShowCredits();
+};
+
+}  // namespace Quorvane

@@ -1,0 +1,17 @@
+#pragma once
+// The behaviour of the "Loader" scene: once start-up reports ready, it opens the intro.
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+namespace Quorvane {
+
+class Loader : public Engine::Behaviour {
+public:
+    void Start() override;
+
+private:
+    void Wait();
+    static Engine::Routine StartWhenReady();
+};
+
+}  // namespace Quorvane
