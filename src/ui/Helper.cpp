@@ -1,0 +1,46 @@
+#include "ui/Helper.h"
+
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/SceneManager.h"
+#include "platform/Transform.h"
+
+namespace Quorvane {
+
+namespace {
+
+std::vector<Engine::Transform*> Siblings(Engine::GameObject& go) {
+    if (Engine::Transform* parent = go.transform().parent()) return parent->children();
+    std::vector<Engine::Transform*> out;
+    if (Engine::Scene* scene = go.scene())
+        for (Engine::GameObject* root : scene->roots()) out.push_back(&root->transform());
+    return out;
+}
+
+void Reorder(Engine::GameObject* mGo, bool onTop) {
+    if (!mGo) return;
+    Engine::Transform* self = &mGo->transform();
+    std::vector<Engine::Transform*> order;
+    bool found = false;
+    for (Engine::Transform* t : Siblings(*mGo)) {
+        if (t == self) found = true;
+        else order.push_back(t);
+    }
+    if (!found) return;
+    if (onTop) order.push_back(self);
+    else order.insert(order.begin(), self);
+    for (size_t i = 0; i < order.size(); ++i) order[i]->SetSiblingIndex(static_cast<int>(i));
+}
+
+}  // namespace
+
+float Helper::PlainDistance(const Engine::Vector3& a, const Engine::Vector3& b) {
+    return glm::distance(Engine::Vector3(a.x, 0, a.z), Engine::Vector3(b.x, 0, b.z));
+}
+
+void Helper::BringOnTop(Engine::GameObject* mGo) { Reorder(mGo, true); }
+
+void Helper::BringToBottom(Engine::GameObject* mGo) { Reorder(mGo, false); }
+
+}  // namespace Quorvane

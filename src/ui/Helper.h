@@ -1,0 +1,24 @@
+#pragma once
+// Small layout and geometry helpers.
+#include "platform/Math.h"
+
+namespace Quorvane::Engine {
+class GameObject;
+}
+
+namespace Quorvane {
+
+class Helper {
+public:
+    Helper() = delete;
+
+    // The distance between a and b over the ground, heights ignored.
+    static float PlainDistance(const Engine::Vector3& a, const Engine::Vector3& b);
+    // Makes mGo the last of its siblings (drawn over them in an interface); the others keep their
+    // order. A root object is moved among the roots of its scene.
+    static void BringOnTop(Engine::GameObject* mGo);
+    // Makes mGo the first of its siblings; the others keep their order.
+    static void BringToBottom(Engine::GameObject* mGo);
+};
+
+}  // namespace Quorvane
