@@ -2,6 +2,8 @@
 // driver needs no display), then the pixels under the stars, the new-rank box and the buttons.
 #include <gtest/gtest.h>
 
+#include "Picture.h"
+
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -22,32 +24,9 @@ using Engine::GameObject;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class Picture {
-public:
-    bool Load(const std::string& path) {
-        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!data) return false;
-        px.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-        stbi_image_free(data);
-        return true;
-    }
-    // Screen pixels with the origin at the bottom left, as the interface reports rectangles.
-    Rgb At(float x, float y) const {
-        int ix = std::clamp(static_cast<int>(x), 0, w - 1), iy = std::clamp(static_cast<int>(y), 0, h - 1);
-        size_t i = (static_cast<size_t>(h - 1 - iy) * static_cast<size_t>(w) + static_cast<size_t>(ix)) * 3;
-        return {px[i], px[i + 1], px[i + 2]};
-    }
-    int w = 0, h = 0, n = 0;
-    std::vector<unsigned char> px;
-};
-
-bool Near(Rgb c, Rgb want, int tolerance) {
-    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
-}
+using QuorvaneTest::Near;
+using QuorvaneTest::Picture;
+using QuorvaneTest::Rgb;
 
 const Rgb kGold{0xff, 0xc8, 0x3d}, kGrey{0x8a, 0x8f, 0x99}, kAccent{0xff, 0x8a, 0x3d};
 
