@@ -12,12 +12,16 @@
 #include "platform/Log.h"
 #include "platform/RendererSystem.h"
 #include "platform/Resources.h"
+#ifdef QUORVANE_SIMULATOR
+#include "simulate/Simulator.h"
+#endif
 
 using namespace Quorvane::Engine;
 
 namespace {
 
 const char* kHelp = R"(Usage: quorvane [options]
+       quorvane simulate [options]   the balancing simulator (quorvane simulate --help)
 
 Plays the game in a portrait window. Options:
   --headless            no window and no audio device; the clock is simulated (1/30 s a frame)
@@ -68,6 +72,10 @@ int Fail(const std::string& msg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QUORVANE_SIMULATOR
+    // `quorvane simulate ...` plays rounds with a bot instead of opening the game.
+    if (argc > 1 && std::strcmp(argv[1], "simulate") == 0) return Quorvane::Simulate::Simulator::Main(argc - 1, argv + 1);
+#endif
     EngineOptions opt;
     opt.headless = false;
     opt.simulatedClock = false;

@@ -1,11 +1,29 @@
 #include "data/Sound.h"
 
+#include <set>
 #include <vector>
 
+#include "core/EngineLife.h"
 #include "data/Randomiser.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 
 namespace Quorvane {
+
+namespace {
+// A clip file that is not there, reported once per run: records are fetched anew at every play.
+// (A file that is there but cannot be decoded is reported by the loader.)
+void ReportMissingClip(const std::string& key, const std::string& path) {
+    static std::set<std::string> reported;
+    static std::uint64_t life = 0;
+    if (life != EngineLife::Current()) {
+        life = EngineLife::Current();
+        reported.clear();
+    }
+    if (Engine::Resources::Find(path, Engine::AudioClip::Endings()) || !reported.insert(path).second) return;
+    Engine::Log::Warning("Sound " + key + ": audio clip \"" + path + "\" is missing; it plays silent");
+}
+}  // namespace
 
 std::string Sound::Type() const { return ReadText("type"); }
 bool Sound::Loop() const { return ReadBool("loop"); }
@@ -14,7 +32,10 @@ float Sound::Volume() const { return ReadFloat("volume", 1.f); }
 std::shared_ptr<Engine::AudioClip> Sound::Clip() const {
     if (_clip) return _clip;
     const auto& clip = Member("clip");
-    if (clip != nullptr) _clip = Engine::AudioClip::Load(clip.Text());
+    if (clip != nullptr) {
+        _clip = Engine::AudioClip::Load(clip.Text());
+        if (!_clip) ReportMissingClip(Key().value_or(AskedKey()), clip.Text());
+    }
     return _clip;
 }
 

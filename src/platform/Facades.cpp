@@ -292,6 +292,9 @@ std::shared_ptr<const nlohmann::json> Resources::LoadPrefab(const std::string& p
     auto j = nlohmann::json::parse(text.value_or(""), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         Log::Error("Template " + f->string() + " is not a JSON object");
+        // Reported once: a broken template asked for again (each round, each copy) is none quietly.
+        std::lock_guard lock(r.mutex);
+        r.prefabs[path] = nullptr;
         return nullptr;
     }
     auto shared = std::make_shared<const nlohmann::json>(std::move(j));

@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
 #include "platform/UiMesh.h"
 
 namespace Quorvane::Engine {
@@ -85,7 +86,9 @@ bool Image::SetSprite(const std::string& path) {
     mSprite = Sprite::Load(path);
     if (!mSprite && path.rfind("Images/", 0) != 0) mSprite = Sprite::Load("Images/" + path);
     if (!mSprite) {
-        Log::Warning("Image on \"" + gameObject().name() + "\": no sprite \"" + path + "\" under resources/Images; drawn without");
+        // A file that is there but unreadable has been reported by the loader.
+        if (!Resources::Find(path, Texture::Endings()) && !Resources::Find("Images/" + path, Texture::Endings()))
+            Log::Warning("Image on \"" + gameObject().name() + "\": no sprite \"" + path + "\" under resources/Images; drawn without");
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
 
 namespace Quorvane::Engine {
 
@@ -55,7 +56,9 @@ void MeshRenderer::Serialize(Archive& a) {
     if (!a.IsReading()) return;
     if (a.Has("texture") && !texturePath.empty()) {
         mShared.mainTexture = Texture::Load(texturePath);
-        if (!mShared.mainTexture) Log::Warning("Texture \"" + texturePath + "\" is missing");
+        // A file that is there but unreadable has been reported by the loader.
+        if (!mShared.mainTexture && !Resources::Find(texturePath, Texture::Endings()))
+            Log::Warning("Texture \"" + texturePath + "\" is missing");
     }
     if (a.Has("mesh") || a.Has("size")) {
         mMesh = SharedPrimitive(mMeshName, mSize);

@@ -116,7 +116,9 @@ void RendererSystem::Render() {
         }
         return;
     }
-    if (mWindow->hidden()) return;
+    // Nothing is drawn while the app is paused (in the background, or told so by the engine's owner):
+    // a paused game should cost next to nothing.
+    if (mWindow->hidden() || EngineCore::Current().paused()) return;
     auto start = std::chrono::steady_clock::now();
     Gather(mFrame);
     mBackend->Draw(mFrame);
@@ -191,6 +193,12 @@ void RendererSystem::Gather(RenderFrame& f) {
     std::stable_sort(f.transparent.begin(), f.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
     GatherShadows(f, renderers);
+}
+
+void RendererSystem::SceneUnloading(Scene&) {
+    // Meshes are made anew with every scene, each with a new id: what was learnt about the old
+    // ones would only pile up, a little more with every round.
+    mFlatTops.clear();
 }
 
 bool RendererSystem::FlatTop(const Mesh& mesh) {

@@ -24,6 +24,7 @@ public:
 
     void PollEvents() override;
     void Render() override;
+    void SceneUnloading(Scene& scene) override;
 
     // Why drawing could not start for the most recent engine (no display, no GL context), as one
     // line with what to do about it; empty when it started. The engine is asked to quit then.

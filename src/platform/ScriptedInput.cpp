@@ -43,11 +43,14 @@ std::optional<double> Number(const std::string& s) {
     return v;
 }
 
+// Coordinates further out than this are typing errors; they would also overflow the float maths.
+constexpr double kMaxCoordinate = 1e6;
+
 // "540" or "50%".
 bool Coordinate(const std::string& s, float& v, bool& percent) {
     percent = !s.empty() && s.back() == '%';
     auto n = Number(percent ? s.substr(0, s.size() - 1) : s);
-    if (!n) return false;
+    if (!n || std::fabs(*n) > kMaxCoordinate) return false;
     v = static_cast<float>(percent ? *n / 100.0 : *n);
     return true;
 }
@@ -106,6 +109,7 @@ std::vector<ScriptedInput::Step> ScriptedInput::Parse(const std::string& text, c
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string t; words >> t;) w.push_back(t);
+        if (w.empty()) continue;  // only white space the trimming leaves (vertical tabs, form feeds)
 
         Step st;
         st.source = source;
@@ -184,7 +188,7 @@ std::vector<ScriptedInput::Step> ScriptedInput::Parse(const std::string& text, c
         }
         if (st.action == Action::Swipe || st.action == Action::Hold) {
             auto d = Number(args.back());
-            if (!d || *d < 0) {
+            if (!d || *d < 0 || !std::isfinite(static_cast<float>(*d))) {
                 fail("the duration \"" + args.back() + "\" is not a number of seconds of zero or more");
                 continue;
             }
@@ -246,6 +250,11 @@ void ScriptedInput::Update(double now) {
         ++i;
     }
 
+    // Steps that have played are dropped, so a long run fed event after event does not keep them all.
+    if (p.next > 0) {
+        p.steps.erase(p.steps.begin(), p.steps.begin() + static_cast<long>(p.next));
+        p.next = 0;
+    }
     while (p.next < p.steps.size() && p.steps[p.next].time <= now + 1e-9) {
         const Step s = p.steps[p.next++];
         Vector2 at = s.from.Resolve(screen);

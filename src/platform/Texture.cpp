@@ -1,6 +1,7 @@
 #include "platform/Texture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -24,21 +25,37 @@ void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     ++mVersion;
 }
 
+const std::vector<std::string>& Texture::Endings() {
+    static const std::vector<std::string> endings{".png", ".jpg", ".jpeg"};
+    return endings;
+}
+
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<Texture>> cache;
+    // Files that could not be read, with their time of change: every scene or record that uses a
+    // broken image asks for it again, and one report is enough until the file is replaced.
+    static std::map<std::string, std::filesystem::file_time_type> unreadable;
     std::lock_guard lock(mutex);
     if (auto it = cache.find(path); it != cache.end())
         if (auto t = it->second.lock()) return t;
-    auto file = Resources::Find(path, {".png", ".jpg", ".jpeg"});
+    auto file = Resources::Find(path, Endings());
     if (!file) return nullptr;
+    std::error_code ec;
+    const auto changed = std::filesystem::last_write_time(*file, ec);
+    if (auto it = unreadable.find(file->string()); it != unreadable.end() && it->second == changed) return nullptr;
     auto bytes = Resources::ReadFile(*file);
-    if (!bytes) return nullptr;
+    if (!bytes) {
+        Log::Error("Image " + file->string() + " could not be read");
+        unreadable[file->string()] = changed;
+        return nullptr;
+    }
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()),
                                           &w, &h, &n, 4);
     if (!data) {
         Log::Error("Image " + file->string() + " could not be read: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+        unreadable[file->string()] = changed;
         return nullptr;
     }
     // Rows go bottom-up in memory, as GL expects them.

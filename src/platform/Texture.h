@@ -12,7 +12,10 @@ class Texture {
 public:
     Texture(int width, int height, std::vector<uint8_t> rgba);
     // A PNG (or JPEG) under the resource folder, by path without extension; none when missing or unreadable.
+    // An unreadable file is reported once (until it changes); asked again, it gives none quietly.
     static std::shared_ptr<Texture> Load(const std::string& path);
+    // The file endings Load looks for.
+    static const std::vector<std::string>& Endings();
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }

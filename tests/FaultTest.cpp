@@ -1,0 +1,495 @@
+// Faults from outside the game: the process killed in the middle of a save, a disk that fills up,
+// a remote service that takes the connection and never answers, broken resource files; and a game
+// that is paused or sent to the background, which must stop drawing.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "RoundFixture.h"
+#include "core/GameManager.h"
+#include "platform/JsonBinary.h"
+#include "platform/Log.h"
+#include "platform/RendererSystem.h"
+#include "services/RemoteConfig.h"
+#include "services/Storage.h"
+
+namespace fs = std::filesystem;
+using Quorvane::Storage;
+using Quorvane::Engine::JsonBinary;
+using Quorvane::Engine::Log;
+using Quorvane::Engine::LogLevel;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The score held by a store file, or -1 when the file is not a whole store.
+int StoredScore(const fs::path& p) {
+    if (!fs::exists(p)) return -1;
+    auto decoded = JsonBinary::Decode(std::string_view(ReadAll(p)));
+    if (!decoded || !decoded.node.IsObject()) return -1;
+    return decoded.node["score"].AsInt();
+}
+
+std::vector<std::string> Problems() {
+    std::vector<std::string> out;
+    for (const auto& e : Log::Entries())
+        if (e.level != LogLevel::Info) out.push_back(e.text);
+    return out;
+}
+
+// ---- the store under a kill and a full disk ----
+
+class StoreFaults : public QuorvaneTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Resource("Database/ranks.json", R"({"novice": {"name": "Novice", "points": 0}})");
+    }
+    void TearDown() override {
+        Storage::beforeReplace = nullptr;
+        EngineTest::TearDown();
+    }
+    fs::path File() const { return mData / "store.dat"; }
+    // A new run over the same folder: the store is loaded from the file again.
+    void Restart() {
+        engine.reset();
+        Start();
+    }
+
+    // A writer in a process of its own that saves the store over and over, adding one point each
+    // time. It writes one byte to `ready` after its first whole save. With `stopBeforeRename` it
+    // stops in its second save once the new file is written and flushed, says so on `ready`, and
+    // waits there to be killed.
+    pid_t SpawnWriter(int ready, bool stopBeforeRename) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        // The child: no return into the test runner, whatever happens.
+        Storage& s = Storage::Instance();
+        s.AddScore(1);
+        const char one = 1;
+        if (::write(ready, &one, 1) != 1) ::_exit(3);
+        if (stopBeforeRename) {
+            Storage::beforeReplace = [ready](const fs::path&) {
+                const char two = 2;
+                if (::write(ready, &two, 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+                return true;
+            };
+        }
+        for (;;) s.AddScore(1);
+    }
+    static void Kill(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    static char ReadByte(int fd) {
+        char c = 0;
+        return ::read(fd, &c, 1) == 1 ? c : 0;
+    }
+};
+
+// Stopped for good between the flush of the new file and the rename: the next run has the last
+// whole save, and its own first save takes the place of the stranded new file.
+TEST_F(StoreFaults, KilledBetweenWritingTheNewFileAndTheRenameTheNextRunHasTheLastSave) {
+    Start();
+    Storage::Instance().AddScore(40);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t writer = SpawnWriter(pipeFds[1], true);
+    ASSERT_GT(writer, 0);
+    EXPECT_EQ(ReadByte(pipeFds[0]), 1);
+    EXPECT_EQ(ReadByte(pipeFds[0]), 2);  // in its second save, before the rename
+    Kill(writer);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+
+    EXPECT_EQ(StoredScore(File()), 41);
+    EXPECT_EQ(StoredScore(Storage::Instance().TempFileName()), 42);  // written whole, never put in place
+
+    Restart();
+    Log::Clear();
+    EXPECT_EQ(Storage::Instance().Score(), 41);
+    Storage::Instance().AddScore(1);
+    EXPECT_TRUE(Problems().empty());
+    EXPECT_EQ(StoredScore(File()), 42);
+    EXPECT_FALSE(fs::exists(Storage::Instance().TempFileName()));
+}
+
+// Killed at random moments of a run that saves all the time (inside the write, the flush, the
+// rename): every next run finds a whole store, never less than it found the time before, and
+// saves on from there.
+TEST_F(StoreFaults, KilledAtAnyMomentOfASaveTheNextRunFindsAWholeStore) {
+    Start();
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> micros(0, 4000);
+    int last = 0;
+    for (int kill = 0; kill < 25; ++kill) {
+        SCOPED_TRACE(kill);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t writer = SpawnWriter(pipeFds[1], false);
+        ASSERT_GT(writer, 0);
+        ASSERT_EQ(ReadByte(pipeFds[0]), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(rng)));
+        Kill(writer);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+
+        const int found = StoredScore(File());
+        ASSERT_GT(found, last) << "the store file is not whole, or lost saves";
+        Restart();
+        Log::Clear();
+        ASSERT_EQ(Storage::Instance().Score(), found);
+        Storage::Instance().AddScore(1);
+        ASSERT_TRUE(Problems().empty());
+        last = found + 1;
+        ASSERT_EQ(StoredScore(File()), last);
+    }
+}
+
+// A disk with no room (a write that fails at once) and a disk that fills up inside the write (a
+// short write, then a failure): each is an error line, the file on disk stays as it was, the
+// running game keeps the change, and the next save that can be made writes everything.
+TEST_F(StoreFaults, AFullDiskKeepsTheOldFileAndTheChangeAndLogsAnError) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    Start();
+    Storage& s = Storage::Instance();
+    s.AddScore(40);
+    s.SetTrainingShown(true);
+    const std::string before = ReadAll(File());
+    ASSERT_GT(before.size(), 10u);  // longer than the room left below
+
+    // No room at all: the new file is written to the full device.
+    fs::create_symlink("/dev/full", s.TempFileName());
+    Log::Clear();
+    s.AddScore(10);
+    EXPECT_EQ(ReadAll(File()), before);
+    ASSERT_EQ(Log::Entries().size(), 1u);
+    EXPECT_EQ(Log::Entries()[0].level, LogLevel::Error);
+    EXPECT_NE(Log::Entries()[0].text.find("Progress not saved"), std::string::npos);
+    EXPECT_NE(Log::Entries()[0].text.find("No space left on device"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s.TempFileName())));
+    EXPECT_EQ(s.Score(), 50);
+
+    // Room for a few bytes only: the write stops half way.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Log::Clear();
+    s.SetScore(70);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadAll(File()), before);
+    ASSERT_EQ(Log::Entries().size(), 1u);
+    EXPECT_EQ(Log::Entries()[0].level, LogLevel::Error);
+    EXPECT_NE(Log::Entries()[0].text.find("File too large"), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.TempFileName()));
+
+    // Room again: the next save holds every change made meanwhile.
+    Log::Clear();
+    s.Mute(true);
+    s.Save();
+    EXPECT_TRUE(Problems().empty());
+    Restart();
+    EXPECT_EQ(Storage::Instance().Score(), 70);
+    EXPECT_TRUE(Storage::Instance().TrainingShown());
+    EXPECT_TRUE(Storage::Instance().Mute());
+}
+
+// ---- the game with faults around it ----
+
+// Takes connections and keeps them open, never reading or writing a byte.
+class SilentServer {
+public:
+    SilentServer() {
+        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(mListen, 8) != 0)
+            return;
+        socklen_t len = sizeof a;
+        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&a), &len);
+        mPort = ntohs(a.sin_port);
+        mThread = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(mListen, nullptr, nullptr);
+                if (fd < 0) return;
+                std::lock_guard lock(mMutex);
+                mOpen.push_back(fd);
+            }
+        });
+    }
+    ~SilentServer() {
+        ::shutdown(mListen, SHUT_RDWR);
+        if (mThread.joinable()) mThread.join();
+        ::close(mListen);
+        for (int fd : mOpen) ::close(fd);
+    }
+    bool ok() const { return mPort != 0; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    size_t accepted() {
+        std::lock_guard lock(mMutex);
+        return mOpen.size();
+    }
+
+private:
+    int mListen = -1;
+    int mPort = 0;
+    std::thread mThread;
+    std::mutex mMutex;
+    std::vector<int> mOpen;
+};
+
+class GameFaults : public QuorvaneTest::RoundTest {
+protected:
+    void TearDown() override {
+        RoundTest::TearDown();
+        std::error_code ec;
+        if (!mResources.empty()) fs::remove_all(mResources, ec);
+    }
+
+    // The game from its start-up over a resource folder and a remote address, with a player who
+    // has done the tutorial, so Play opens a round.
+    void BootGame(const std::string& resources, const std::string& remoteUrl) {
+        BootBare(7);  // a fresh store with the tutorial done
+        engine.reset();
+        Quorvane::Engine::EngineOptions o;
+        o.headless = true;
+        o.resourcesDir = resources;
+        o.dataDir = mData.string();
+        o.firstScene = "Loader";
+        o.seed = 7;
+        o.width = 1080;
+        o.height = 1920;
+        o.remoteConfigUrl = remoteUrl;
+        Quorvane::InstallGame();
+        engine = std::make_unique<EngineCore>(o);
+        Log::Clear();
+        engine->Boot();
+    }
+
+    // A copy of the game's resources to break.
+    fs::path CopyResources() {
+        mResources = QuorvaneTest::MakeTempDir("broken-res");
+        fs::copy(QUORVANE_SOURCE_RESOURCES, mResources, fs::copy_options::recursive);
+        return mResources;
+    }
+
+    int LoadsCompleted() const { return Log::Count("Loading complete"); }
+
+    fs::path mResources;
+};
+
+// The service takes the request and says nothing. The intro comes at once, a round plays on the
+// built-in values, the fetch gives up on its own and the round goes on; closing the game does not
+// wait for the silent service.
+TEST_F(GameFaults, AServiceThatAcceptsAndNeverAnswersLeavesTheGamePlayableOnDefaults) {
+    SilentServer server;
+    ASSERT_TRUE(server.ok());
+    BootGame(QUORVANE_SOURCE_RESOURCES, server.Url());
+    ASSERT_TRUE(ReachScene("Intro", 0.5));
+    Click("Play Button");
+    ASSERT_TRUE(ReachScene("Game", 5));
+    PlayManager* round = AwaitRound();
+    ASSERT_NE(round, nullptr);
+    EXPECT_GE(round->TargetsNum(), 2);
+    EXPECT_LE(round->TargetsNum(), Quorvane::RemoteConfig::GetMaxTargets());
+    EXPECT_EQ(Quorvane::RemoteConfig::GetMaxTargets(), 4);
+    EXPECT_TRUE(Miss());
+    EXPECT_EQ(round->ThrowsDone(), 1);
+    EXPECT_GE(server.accepted(), 1u);
+    EXPECT_FALSE(Log::Contains("Remote Config request failed"));
+
+    // The fetch's own time limit ends the wait; the round is still there and still plays.
+    EXPECT_TRUE(WaitFor([] { return Log::Contains("Remote Config request failed"); }, 10));
+    EXPECT_TRUE(InScene("Game"));
+    EXPECT_EQ(Round(), round);
+    EXPECT_TRUE(Miss());
+    EXPECT_EQ(round->ThrowsDone(), 2);
+    EXPECT_EQ(Quorvane::RemoteConfig::GetMaxTargets(), 4);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+}
+
+struct BrokenFile {
+    // What is left of a round: all of it, no fruit to throw, no holders to throw at.
+    enum class Round { Plays, NoFruit, NoHolders };
+    const char* name;
+    std::vector<const char*> files;  // under resources/
+    bool remove;                     // missing, or there with bytes no loader can read
+    const char* named;               // how a log line names it
+    Round round;
+};
+void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
+
+class BrokenResources : public GameFaults, public ::testing::WithParamInterface<BrokenFile> {};
+
+// A file the game needs is missing or unreadable. It is reported by name, at most once in a round
+// however often the round asks for it, and the game goes on: two rounds load and play, the second
+// one through the restart button.
+TEST_P(BrokenResources, AreReportedOnceARoundAndTheGameGoesOn) {
+    const BrokenFile& c = GetParam();
+    const fs::path res = CopyResources();
+    for (const char* f : c.files) {
+        if (c.remove) ASSERT_TRUE(fs::remove(res / f)) << f;
+        else std::ofstream(res / f, std::ios::binary | std::ios::trunc) << "\x89PNG, RIFF, OggS? none of them";
+    }
+    auto lines = [&] {
+        int n = 0;
+        for (const auto& text : Problems()) n += text.find(c.named) != std::string::npos;
+        return n;
+    };
+
+    BootGame(res.string(), "");
+    ASSERT_TRUE(ReachScene("Intro", 2));
+    int reported = lines();
+    Click("Play Button");
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE("round " + std::to_string(r));
+        const int loads = LoadsCompleted();
+        ASSERT_TRUE(RunUntil([&] { return LoadsCompleted() > loads && InScene("Game"); }, 10));
+        if (c.round == BrokenFile::Round::NoHolders) {
+            ASSERT_TRUE(RunUntil([] { return Round() != nullptr; }, 2));
+            Run(2);
+            EXPECT_EQ(Round()->TargetsNum(), 0);
+        } else {
+            PlayManager* round = AwaitRound();
+            ASSERT_NE(round, nullptr);
+            Run(2);
+            if (c.round == BrokenFile::Round::Plays) {
+                EXPECT_TRUE(Miss());
+                EXPECT_EQ(round->ThrowsDone(), 1);
+            } else {
+                EXPECT_FALSE(round->thrower()->IsCharged());
+            }
+        }
+        Run(1);
+        EXPECT_LE(lines() - reported, 1) << "reported more than once in a round";
+        reported = lines();
+        Click("Restart Button");
+    }
+    EXPECT_GE(reported, 1) << "never reported";
+    for (const auto& text : Problems()) EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+}
+
+const char* kFruits[] = {"Prefabs/Fruits/apple.json", "Prefabs/Fruits/banana.json", "Prefabs/Fruits/orange.json",
+                         "Prefabs/Fruits/pear.json", "Prefabs/Fruits/plum.json"};
+
+constexpr auto Plays = BrokenFile::Round::Plays;
+constexpr auto NoFruit = BrokenFile::Round::NoFruit;
+constexpr auto NoHolders = BrokenFile::Round::NoHolders;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenResources,
+    ::testing::Values(
+        BrokenFile{"AMissingClip", {"Audio/soundloop.wav"}, true, "Audio/soundloop", Plays},
+        BrokenFile{"ACorruptClip", {"Audio/soundloop.wav"}, false, "soundloop.wav", Plays},
+        BrokenFile{"AMissingTexture", {"Images/Watermarks/wood.png"}, true, "Watermarks/wood", Plays},
+        BrokenFile{"ACorruptTexture", {"Images/Watermarks/wood.png"}, false, "Watermarks/wood", Plays},
+        BrokenFile{"ACorruptSprite", {"Images/UI/speaker.png"}, false, "UI/speaker", Plays},
+        BrokenFile{"MissingFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, true, "doesn't have a prefab",
+                   NoFruit},
+        BrokenFile{"CorruptFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, false, "Prefabs/Fruits/", NoFruit},
+        // Every holder of the round asks for the rank's holder template.
+        BrokenFile{"ACorruptHolderTemplate", {"Prefabs/Holders/wood.json"}, false, "Holders/wood", NoHolders}),
+    [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// ---- a game that waits ----
+
+class PausedDrawing : public QuorvaneTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    // Whether the last frame drawn has a mesh at p.
+    bool DrawnAt(const Quorvane::Engine::Vector3& p) const {
+        auto* renderer = engine->GetSystem<Quorvane::Engine::RendererSystem>();
+        for (const auto& item : renderer->lastFrame().opaque)
+            if (glm::distance(Quorvane::Engine::Vector3(item.model[3]), p) < 1e-4f) return true;
+        return false;
+    }
+};
+
+// Paused by its owner or by the app going to the background, the game keeps its last picture and
+// draws nothing more (drawing is what costs while it waits); back, it draws the scene as it is now.
+TEST_F(PausedDrawing, APausedOrBackgroundedGameDrawsNothingUntilItComesBack) {
+    Quorvane::Engine::EngineOptions o;
+    o.headless = false;
+    o.offscreen = true;
+    o.width = 360;
+    o.height = 640;
+    o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
+    o.dataDir = mData.string();
+    o.firstScene = "RenderTest";
+    engine = std::make_unique<Quorvane::Engine::EngineCore>(o);
+    auto* renderer = engine->GetSystem<Quorvane::Engine::RendererSystem>();
+    ASSERT_TRUE(renderer && renderer->drawing()) << Quorvane::Engine::RendererSystem::startupFailure();
+    engine->Boot();
+    Frames(2);
+    auto* ball = Quorvane::Engine::GameObject::Find("Ball");
+    ASSERT_NE(ball, nullptr);
+    auto at = ball->transform().position();
+    ASSERT_TRUE(DrawnAt(at));
+
+    engine->SetPaused(true);
+    const auto before = at;
+    at.x += 1;
+    ball->transform().position(at);
+    Frames(3);
+    EXPECT_TRUE(DrawnAt(before));
+    EXPECT_FALSE(DrawnAt(at));
+    engine->SetPaused(false);
+    Frames(1);
+    EXPECT_TRUE(DrawnAt(at));
+
+    SDL_Event e{};
+    e.type = SDL_APP_DIDENTERBACKGROUND;
+    SDL_PushEvent(&e);
+    Frames(1);
+    EXPECT_TRUE(engine->paused());
+    const auto shown = at;
+    at.x += 1;
+    ball->transform().position(at);
+    Frames(2);
+    EXPECT_TRUE(DrawnAt(shown));
+    e.type = SDL_APP_DIDENTERFOREGROUND;
+    SDL_PushEvent(&e);
+    Frames(2);
+    EXPECT_FALSE(engine->paused());
+    EXPECT_TRUE(DrawnAt(at));
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// What the fuzz targets hold to: a broken property prints itself and aborts, so libFuzzer keeps
+// the input that broke it.
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(cond)                                                                      \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #cond);  \
+            std::abort();                                                                     \
+        }                                                                                     \
+    } while (0)

@@ -1,0 +1,665 @@
+// The game's benchmark: start-up, a round's scene load, the CPU cost of a frame in a typical round
+// and in the worst case, the same frames drawn in software at 1080 x 1920, peak memory, and the CPU
+// the game takes while it waits. Prints one table against the budget.
+//
+//   quorvane_bench [--quick] [--markdown FILE] [--first-core N]
+//
+// Each part runs in a child process of its own (this program started again with --child PART),
+// so start-up is measured from a real process start and each peak memory figure is that part's
+// own. The CPU parts are pinned to one core, the drawn parts to two (and llvmpipe is given two
+// threads), whatever the machine has. Everything runs on the simulated clock (1/30 s a frame, no
+// sleeping) except start-up and the idle figures, which need the real clock and the frame cap.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Config.h"
+#include "core/Game.h"
+#include "core/GameManager.h"
+#include "play/MagicManager.h"
+#include "play/PlayManager.h"
+#include "play/Throwable.h"
+#include "play/Thrower.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/RendererSystem.h"
+#include "platform/ScriptedInput.h"
+#include "platform/SceneManager.h"
+#include "platform/UiSystem.h"
+#include "services/Storage.h"
+
+extern char** environ;
+
+using namespace Quorvane::Engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double PeakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+int gFirstCore = 0;
+
+void PinTo(int cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = gFirstCore; c < gFirstCore + cores; ++c) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// ---- where the time of a frame goes ----
+
+// Marks taken inside EngineCore::Frame by a system that runs after every other system, a behaviour
+// that comes before every other behaviour and a routine started before every other routine.
+struct Marks {
+    double begin = 0, physics = 0, routines = 0, late = 0, lateSystems = 0, render = 0, end = 0;
+};
+Marks gMarks;
+
+class ProbeSystem : public EngineSystem {
+public:
+    void BeginFrame() override { gMarks.begin = gMarks.physics = Now(); }
+    void FixedStep(float) override { gMarks.physics = Now(); }
+    void LateFrame() override { gMarks.lateSystems = Now(); }
+    void Render() override { gMarks.render = Now(); }
+    void EndFrame() override { gMarks.end = Now(); }
+};
+
+class ProbeBehaviour : public Behaviour {
+public:
+    void LateUpdate() override { gMarks.late = Now(); }
+};
+
+Routine MarkRoutines() {
+    for (;;) {
+        gMarks.routines = Now();
+        co_await NextFrame{};
+    }
+}
+
+struct Frame {
+    double total, input, physics, update, routines, late, draw, end;
+    double work() const { return total - draw; }  // everything but drawing
+};
+
+struct Stats {
+    double mean = 0, p99 = 0, max = 0;
+    size_t n = 0;
+};
+
+Stats Summarise(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.n = v.size();
+    s.mean = sum / static_cast<double>(v.size());
+    s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(v.size()))) - 1)];
+    s.max = v.back();
+    return s;
+}
+
+// One run of the game, from its start-up, with the probes in place.
+class Run {
+public:
+    Run(bool draw, const fs::path& data, uint64_t seed, bool simulated = true) {
+        EngineOptions o;
+        o.headless = !draw;
+        o.offscreen = draw;
+        o.simulatedClock = simulated;
+        o.width = 1080;
+        o.height = 1920;
+        o.dataDir = data.string();
+        o.seed = seed;
+        o.firstScene = "Loader";
+        if (draw) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        Quorvane::InstallGame();
+        engine = std::make_unique<EngineCore>(o);
+        engine->AddSystem(std::make_unique<ProbeSystem>());
+        GameObject* probe = engine->CreateObject("Bench Probe", engine->persistentScene());
+        auto* b = probe->AddComponent<ProbeBehaviour>();
+        engine->StartRoutine(*b, MarkRoutines());
+        engine->Boot();
+    }
+    ~Run() { engine.reset(); }
+
+    bool ok() const { return RendererSystem::startupFailure().empty(); }
+
+    Frame Step() {
+        gMarks = {};
+        const double start = Now();
+        engine->Frame();
+        const double stop = Now();
+        Marks m = gMarks;
+        // A frame in which a mark was not reached hands its time on to the next phase.
+        if (m.routines < m.physics) m.routines = m.physics;
+        if (m.late < m.routines) m.late = m.routines;
+        if (m.lateSystems < m.late) m.lateSystems = m.late;
+        if (m.render < m.lateSystems) m.render = m.lateSystems;
+        const double ms = 1000;
+        return Frame{(stop - start) * ms,          (m.begin - start) * ms,       (m.physics - m.begin) * ms,
+                     (m.routines - m.physics) * ms, (m.late - m.routines) * ms,   (m.lateSystems - m.late) * ms,
+                     (m.render - m.lateSystems) * ms, (stop - m.render) * ms};
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int maxFrames, std::vector<Frame>* frames = nullptr) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Frame f = Step();
+            if (frames) frames->push_back(f);
+        }
+        return done();
+    }
+    static bool InScene(const std::string& name) { return SceneManager::ActiveSceneName() == name; }
+    static Quorvane::PlayManager* Round() { return FindObjectOfType<Quorvane::PlayManager>(); }
+    static bool RoundReady() {
+        auto* r = Round();
+        if (!r || r->TargetsNum() == 0) return false;
+        for (const auto& h : r->Holders())
+            if (!h.holder || !h.holder->targetManager) return false;
+        return true;
+    }
+
+    // A swipe from the bottom of the screen, a moment from now.
+    void Swipe(float x1, float y1) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%.4f swipe 540 200 %.1f %.1f 0.2", engine->unscaledTime() + 0.05, x1, y1);
+        ScriptedInput::Load(line, "bench");
+    }
+    // Throws once the fruit is charged; true when the round counted the throw.
+    bool Throw(float x1, float y1) {
+        auto* round = Round();
+        if (!round || !RunUntil([&] { return round->thrower() && round->thrower()->IsCharged(); }, 90)) return false;
+        const int before = round->ThrowsDone();
+        Swipe(x1, y1);
+        return RunUntil([&] { return round->ThrowsDone() > before; }, 30);
+    }
+
+    std::unique_ptr<EngineCore> engine;
+};
+
+fs::path FreshDataDir(const std::string& tag) {
+    fs::path dir = fs::temp_directory_path() / ("quorvane-bench-" + tag + "-" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The remote values a run gets, as the service's kept answer from an earlier run.
+void RemoteValues(const fs::path& data, const std::string& json) {
+    std::ofstream(data / ("remote-config-" + Quorvane::Config::RemoteConfigEnvironmentID + ".json")) << json;
+}
+
+void Emit(const std::string& key, double value) { std::printf("%s %.6f\n", key.c_str(), value); }
+void Emit(const std::string& key, const Stats& s) {
+    Emit(key + ".mean", s.mean);
+    Emit(key + ".p99", s.p99);
+    Emit(key + ".max", s.max);
+    Emit(key + ".n", static_cast<double>(s.n));
+}
+void EmitFrames(const std::string& key, const std::vector<Frame>& frames, bool drawn) {
+    auto column = [&](double Frame::*field) {
+        std::vector<double> v;
+        for (const auto& f : frames) v.push_back(f.*field);
+        return Summarise(v);
+    };
+    std::vector<double> work;
+    for (const auto& f : frames) work.push_back(f.work());
+    Emit(key + ".work", Summarise(work));
+    Emit(key + ".physics", column(&Frame::physics));
+    Emit(key + ".update", column(&Frame::update));
+    Emit(key + ".routines", column(&Frame::routines));
+    Emit(key + ".input", column(&Frame::input));
+    Emit(key + ".late", column(&Frame::late));
+    Emit(key + ".end", column(&Frame::end));
+    if (drawn) {
+        Emit(key + ".draw", column(&Frame::draw));
+        Emit(key + ".total", column(&Frame::total));
+    }
+}
+
+// ---- the parts ----
+
+// From the process start (the parent's clock, just before it started this process) to the intro:
+// its first frame, and the first moment at which a click on Play lands on the button.
+int StartupPart(bool draw) {
+    const fs::path data = FreshDataDir("startup");
+    Log::SetConsole(false);
+    Run run(draw, data, 5, false);
+    if (!run.ok()) return 1;
+    if (!run.RunUntil([] { return Run::InScene("Intro"); }, 600)) return 1;
+    run.Step();  // the intro's first frame
+    Emit("startup.intro", Now());
+    Emit("startup.cpu", CpuSeconds());
+    for (int i = 0; i < 600; ++i) {
+        GameObject* play = GameObject::Find("Play Button");
+        auto rect = play ? UiSystem::ScreenRectOf(*play) : std::nullopt;
+        if (rect && rect->width > 1 && rect->height > 1) {
+            const Vector2 centre{rect->x + rect->width * 0.5f, rect->y + rect->height * 0.5f};
+            auto hits = UiSystem::Raycast(centre);
+            if (!hits.empty() && hits.front().gameObject == play) {
+                Emit("startup.interactive", Now());
+                Log::Clear();
+                Input::Press(centre);
+                Input::Release(centre);
+                const bool taken = run.RunUntil([] { return Log::Contains("Start loading scene Game") ||
+                                                            Log::Contains("Start loading scene Demo"); }, 10);
+                Emit("startup.confirmed", taken ? 1 : 0);
+                break;
+            }
+        }
+        run.Step();
+    }
+    Emit("startup.peak", PeakMegabytes());
+    fs::remove_all(data);
+    return 0;
+}
+
+// A round's scene loads, frames of typical rounds, and the worst case; headless on one core or
+// drawn offscreen on two.
+int FramesPart(bool draw, bool quick) {
+    Log::SetConsole(false);
+    const std::string k = draw ? "draw" : "cpu";
+    const int loads = quick ? 3 : 10;
+    const int typicalFrames = quick ? 300 : 1800;
+
+    // Typical rounds on the built-in values: throws of any strength as soon as a fruit is charged,
+    // the next round as soon as one is over (each a fresh load of "Game").
+    {
+        const fs::path data = FreshDataDir(k + "-typical");
+        Run run(draw, data, 21);
+        if (!run.ok()) return 1;
+        if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
+        Quorvane::Storage::Instance().SetTrainingShown(true);
+
+        std::vector<double> loadWork, loadWorst, loadFrames;
+        std::vector<Frame> frames;
+        std::srand(3);
+        for (int round = 0; static_cast<int>(frames.size()) < typicalFrames || round < loads; ++round) {
+            // The load: from the call to the first frame in which the round stands, set up.
+            std::vector<Frame> load;
+            Quorvane::GameManager::StartGame();
+            Quorvane::PlayManager* before = Run::Round();
+            if (!run.RunUntil([&] { return Run::Round() && Run::Round() != before && Run::RoundReady(); }, 300, &load))
+                return 1;
+            double sum = 0, worst = 0;
+            for (const auto& f : load) {
+                sum += f.work();
+                worst = std::max(worst, f.work());
+            }
+            if (round < loads) {
+                loadWork.push_back(sum);
+                loadWorst.push_back(worst);
+                loadFrames.push_back(static_cast<double>(load.size()));
+            }
+            // The round: a throw whenever a fruit is charged, until it is judged.
+            auto* r = Run::Round();
+            double lastThrow = run.engine->time();
+            for (int i = 0; i < 2400 && !r->IsOver(); ++i) {
+                if (r->thrower() && r->thrower()->IsCharged() && run.engine->time() - lastThrow > 1.6) {
+                    run.Swipe(540.f + static_cast<float>(std::rand() % 600 - 300), 500.f + static_cast<float>(std::rand() % 1200));
+                    lastThrow = run.engine->time();
+                }
+                frames.push_back(run.Step());
+            }
+            // The panel's stars and sounds, then the next round.
+            for (int i = 0; i < 45; ++i) frames.push_back(run.Step());
+        }
+        Emit(k + ".load.work", Summarise(loadWork));
+        Emit(k + ".load.worst", Summarise(loadWorst));
+        Emit(k + ".load.frames", Summarise(loadFrames));
+        EmitFrames(k + ".typical", frames, draw);
+        fs::remove_all(data);
+    }
+
+    // The worst case: four holders with targets, twenty thrown fruits on the ground, then an apple
+    // rain and a banana burst at their ceilings at once, measured until everything has landed.
+    {
+        const fs::path data = FreshDataDir(k + "-worst");
+        RemoteValues(data, R"({"MinTargets": 4, "MaxTargets": 4, "AverageThrowToHit": 40,
+                              "AppleRainApplesCount": 50, "ExplosiveBananasCount": 50})");
+        Run run(draw, data, 33);
+        if (!run.ok()) return 1;
+        if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
+        Quorvane::Storage::Instance().SetTrainingShown(true);
+        Quorvane::GameManager::StartGame();
+        if (!run.RunUntil([] { return Run::InScene("Game") && Run::RoundReady(); }, 300)) return 1;
+        auto* round = Run::Round();
+        Emit(k + ".worst.holders", static_cast<double>(round->TargetsNum()));
+
+        // Short throws: every fruit lands on the ground in front of the holders.
+        int thrown = 0;
+        for (int i = 0; i < 20; ++i) thrown += run.Throw(560.f + static_cast<float>(i % 5) * 20.f, 330.f);
+        run.RunUntil([] { return false; }, 60);  // the last ones come to rest
+        std::vector<Quorvane::Throwable*> onGround;
+        for (auto* t : FindObjectsOfType<Quorvane::Throwable>())
+            if (!round->thrower() || t != round->thrower()->Charged.get()) onGround.push_back(t);
+        Emit(k + ".worst.thrown", thrown);
+        if (onGround.size() < 2) return 1;
+
+        Quorvane::MagicManager::AppleRain(*onGround[0]);
+        Quorvane::MagicManager::ExplosiveBanana(*onGround[1], 0.f);
+        std::vector<Frame> frames;
+        for (int i = 0; i < (quick ? 60 : 150); ++i) frames.push_back(run.Step());
+        int standing = 0;
+        for (const auto& h : round->Holders()) standing += h.holder && h.holder->targetManager ? 1 : 0;
+        Emit(k + ".worst.fruits", static_cast<double>(FindObjectsOfType<Quorvane::Throwable>().size()));
+        Emit(k + ".worst.standing", standing);
+        EmitFrames(k + ".worst", frames, draw);
+        fs::remove_all(data);
+    }
+    Emit(k + ".peak", PeakMegabytes());
+    return 0;
+}
+
+// The CPU the game takes, on the real clock with the frame cap, while it shows the intro, while the
+// app is paused (as when it goes to the background), and while a round is paused.
+int IdlePart(bool draw) {
+    Log::SetConsole(false);
+    const std::string k = draw ? "idle.draw" : "idle.cpu";
+    const fs::path data = FreshDataDir(k);
+    Run run(draw, data, 9, false);
+    if (!run.ok()) return 1;
+    if (!run.RunUntil([] { return Run::InScene("Intro"); }, 600)) return 1;
+    auto measure = [&](const std::string& what, double seconds) {
+        run.RunUntil([] { return false; }, 15);  // settle
+        const double cpu0 = CpuSeconds(), wall0 = Now();
+        const int frames0 = run.engine->frameCount();
+        while (Now() - wall0 < seconds) run.Step();
+        const double wall = Now() - wall0;
+        Emit(k + "." + what + ".percent", 100.0 * (CpuSeconds() - cpu0) / wall);
+        Emit(k + "." + what + ".fps", (run.engine->frameCount() - frames0) / wall);
+    };
+    measure("intro", 3);
+    run.engine->SetPaused(true);
+    measure("paused", 3);
+    run.engine->SetPaused(false);
+    if (draw) {
+        // What a phone sends when the app goes to the background, through the window's event filter.
+        SDL_Event e{};
+        e.type = SDL_APP_DIDENTERBACKGROUND;
+        SDL_PushEvent(&e);
+        measure("background", 3);
+        e.type = SDL_APP_DIDENTERFOREGROUND;
+        SDL_PushEvent(&e);
+        run.RunUntil([] { return false; }, 5);
+        Emit(k + ".background.resumed", run.engine->paused() ? 0 : 1);
+    }
+    Quorvane::GameManager::PauseGame();
+    measure("timescale0", 3);
+    Quorvane::GameManager::ResumeGame();
+    fs::remove_all(data);
+    return 0;
+}
+
+// The same drawing set-up with nothing of the game: an empty scene, drawn for a second. What the
+// GL driver (Mesa's llvmpipe here) takes on its own.
+int BaselinePart() {
+    Log::SetConsole(false);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const fs::path data = FreshDataDir("baseline");
+    {
+        EngineOptions o;
+        o.headless = false;
+        o.offscreen = true;
+        o.width = 1080;
+        o.height = 1920;
+        o.dataDir = data.string();
+        o.firstScene = "Empty";
+        EngineCore engine(o);
+        if (!RendererSystem::startupFailure().empty()) return 1;
+        engine.Run(30);
+    }
+    Emit("baseline.peak", PeakMegabytes());
+    fs::remove_all(data);
+    return 0;
+}
+
+int Child(const std::string& part, bool quick) {
+    if (part == "baseline") {
+        PinTo(2);
+        return BaselinePart();
+    }
+    if (part == "startup") return StartupPart(false);
+    if (part == "startup-draw") return StartupPart(true);
+    if (part == "cpu") {
+        PinTo(1);
+        return FramesPart(false, quick);
+    }
+    if (part == "draw") {
+        PinTo(2);
+        return FramesPart(true, quick);
+    }
+    if (part == "idle") return IdlePart(false);
+    if (part == "idle-draw") return IdlePart(true);
+    std::fprintf(stderr, "quorvane_bench: unknown part %s\n", part.c_str());
+    return 2;
+}
+
+// ---- the parent: starts the parts and prints the table ----
+
+using Results = std::map<std::string, double>;
+
+// Runs this program with --child PART; the figures it prints, and the time just before it started.
+bool Spawn(const std::string& part, bool quick, Results& out, const std::vector<std::string>& env = {}) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args{self, "--child", part, "--first-core", std::to_string(gFirstCore)};
+    if (quick) args.push_back("--quick");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (const auto& e : env) envStrings.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const double spawned = Now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return false;
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::istringstream in(text);
+    std::string key;
+    double value;
+    while (in >> key >> value) out[key] = value;
+    out[part + ".spawned"] = spawned;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string Machine() {
+    std::string model = "unknown CPU";
+    std::ifstream cpu("/proc/cpuinfo");
+    for (std::string line; std::getline(cpu, line);)
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    utsname u{};
+    uname(&u);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    char l[64];
+    std::snprintf(l, sizeof l, "; load average %.1f at the start", load[0]);
+    return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores online, Linux " + u.release + l +
+           "; pinned from core " + std::to_string(gFirstCore);
+}
+
+std::string Ms(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, v < 10 ? "%.2f" : "%.1f", v);
+    return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::string child, markdown;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--quick") quick = true;
+        else if (a == "--child" && i + 1 < argc) child = argv[++i];
+        else if (a == "--markdown" && i + 1 < argc) markdown = argv[++i];
+        else if (a == "--first-core" && i + 1 < argc) gFirstCore = std::max(0, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: quorvane_bench [--quick] [--markdown FILE] [--first-core N]\n");
+            return 2;
+        }
+    }
+    if (!child.empty()) return Child(child, quick);
+    const std::string machine = Machine();
+
+    Results r;
+    std::vector<std::string> failed;
+    // Two rasteriser threads for the two cores; no sound device (there is none here, and its
+    // mixing thread is not what is measured).
+    const std::vector<std::string> twoThreads{"LP_NUM_THREADS=2", "SDL_AUDIODRIVER=dummy"};
+    std::vector<double> intro, interactive, introDrawn, interactiveDrawn, startupCpu;
+    for (int i = 0; i < (quick ? 2 : 5); ++i) {
+        Results s;
+        if (!Spawn("startup", quick, s)) failed.push_back("startup");
+        intro.push_back((s["startup.intro"] - s["startup.spawned"]) * 1000);
+        interactive.push_back((s["startup.interactive"] - s["startup.spawned"]) * 1000);
+        startupCpu.push_back(s["startup.cpu"] * 1000);
+        r["startup.confirmed"] = s["startup.confirmed"];
+        r["startup.peak"] = s["startup.peak"];
+        Results d;
+        if (!Spawn("startup-draw", quick, d, twoThreads)) failed.push_back("startup-draw");
+        introDrawn.push_back((d["startup.intro"] - d["startup-draw.spawned"]) * 1000);
+        interactiveDrawn.push_back((d["startup.interactive"] - d["startup-draw.spawned"]) * 1000);
+    }
+    if (!Spawn("cpu", quick, r)) failed.push_back("cpu");
+    if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
+    if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
+    if (!Spawn("idle", quick, r)) failed.push_back("idle");
+    if (!Spawn("idle-draw", quick, r, twoThreads)) failed.push_back("idle-draw");
+
+    std::ostringstream t;
+    auto row = [&](const std::string& what, const std::string& mean, const std::string& p99, const std::string& max,
+                   const std::string& budget, const std::string& verdict) {
+        t << "| " << what << " | " << mean << " | " << p99 << " | " << max << " | " << budget << " | " << verdict << " |\n";
+    };
+    auto frames = [&](const std::string& what, const std::string& key, double budget, const std::string& budgetText) {
+        const double mean = r[key + ".mean"], p99 = r[key + ".p99"], max = r[key + ".max"];
+        row(what, Ms(mean), Ms(p99), Ms(max), budgetText,
+            budget <= 0 ? "" : (max < budget ? "yes (worst)" : p99 < budget ? "yes (p99), worst over" : "no"));
+    };
+    const Stats in = Summarise(intro), ia = Summarise(interactive), ind = Summarise(introDrawn),
+                iad = Summarise(interactiveDrawn), sc = Summarise(startupCpu);
+    t << "| measure | mean | p99 | worst | budget | within |\n|---|---|---|---|---|---|\n";
+    row("start-up: process start to the intro's first frame, headless (ms)", Ms(in.mean), "", Ms(in.max), "300",
+        in.max < 300 ? "yes" : "no");
+    row("start-up: the same, drawn offscreen at 1080 × 1920 (ms)", Ms(ind.mean), "", Ms(ind.max), "300",
+        ind.max < 300 ? "yes" : "no");
+    row("start-up: CPU time of the process up to the intro, headless (ms)", Ms(sc.mean), "", Ms(sc.max), "", "");
+    row(std::string("start-up: process start to Play taking a click, headless (ms)") +
+            (r["startup.confirmed"] > 0 ? "" : " (click NOT confirmed)"),
+        Ms(ia.mean), "", Ms(ia.max), "", "");
+    row("start-up: the same, drawn (ms)", Ms(iad.mean), "", Ms(iad.max), "", "");
+    row("\"Game\" scene load: CPU of all its frames, 1 core (ms)", Ms(r["cpu.load.work.mean"]), "",
+        Ms(r["cpu.load.work.max"]), "", "");
+    row("\"Game\" scene load: its costliest frame, 1 core (ms)", Ms(r["cpu.load.worst.mean"]), "",
+        Ms(r["cpu.load.worst.max"]), "", "");
+    row("\"Game\" scene load: frames from the call to the round standing", Ms(r["cpu.load.frames.mean"]), "",
+        Ms(r["cpu.load.frames.max"]), "", "");
+    frames("typical round: frame CPU without drawing, 1 core (ms)", "cpu.typical.work", 2, "2");
+    frames("  of it physics (FixedUpdate, step, triggers)", "cpu.typical.physics", 0, "");
+    frames("  of it Start and Update", "cpu.typical.update", 0, "");
+    frames("  of it routines", "cpu.typical.routines", 0, "");
+    frames("worst case: frame CPU without drawing, 1 core (ms)", "cpu.worst.work", 2, "2");
+    frames("  of it physics", "cpu.worst.physics", 0, "");
+    frames("  of it Start and Update", "cpu.worst.update", 0, "");
+    frames("  of it routines", "cpu.worst.routines", 0, "");
+    frames("typical round: drawing at 1080 × 1920, 2 cores (ms)", "draw.typical.draw", 0, "");
+    frames("typical round: whole drawn frame, 2 cores (ms)", "draw.typical.total", 16, "16");
+    frames("worst case: drawing at 1080 × 1920, 2 cores (ms)", "draw.worst.draw", 0, "");
+    frames("worst case: whole drawn frame, 2 cores (ms)", "draw.worst.total", 16, "16");
+    row("peak resident memory, headless run (MB)", "", "", Ms(r["cpu.peak"]), "150", r["cpu.peak"] < 150 ? "yes" : "no");
+    row("peak resident memory, drawn run (MB)", "", "", Ms(r["draw.peak"]), "150", r["draw.peak"] < 150 ? "yes" : "no");
+    row("  of it the GL driver with an empty scene (MB)", "", "", Ms(r["baseline.peak"]), "", "");
+    auto idle = [&](const std::string& what, const std::string& key) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.1f %% at %.0f fps", r[key + ".percent"], r[key + ".fps"]);
+        row(what, b, "", "", "a few %", r[key + ".percent"] < 5 ? "yes" : "no");
+    };
+    idle("idle: intro shown, headless, real clock (CPU of one core)", "idle.cpu.intro");
+    idle("idle: app paused, headless", "idle.cpu.paused");
+    idle("idle: round paused (time scale 0), headless", "idle.cpu.timescale0");
+    idle("idle: intro shown, drawn offscreen", "idle.draw.intro");
+    idle("idle: app paused, drawn offscreen", "idle.draw.paused");
+    idle(std::string("idle: app in the background (lifecycle event), drawn offscreen") +
+             (r["idle.draw.background.resumed"] > 0 ? "" : " (did NOT resume)"),
+         "idle.draw.background");
+    idle("idle: round paused (time scale 0), drawn offscreen", "idle.draw.timescale0");
+
+    std::ostringstream head;
+    head << "Machine: " << machine << "\n";
+    head << "Worst case: " << r["cpu.worst.holders"] << " holders, " << r["cpu.worst.thrown"] << " fruits thrown, "
+         << r["cpu.worst.fruits"] << " fruits in the scene at the end, " << r["cpu.worst.standing"]
+         << " targets standing; frames measured: typical " << r["cpu.typical.work.n"] << ", worst "
+         << r["cpu.worst.work.n"] << "\n";
+    if (!failed.empty()) {
+        head << "FAILED parts:";
+        for (auto& f : failed) head << " " << f;
+        head << "\n";
+    }
+    std::fputs((head.str() + "\n" + t.str()).c_str(), stdout);
+    if (!markdown.empty()) std::ofstream(markdown) << head.str() << "\n" << t.str();
+    return failed.empty() ? 0 : 1;
+}
