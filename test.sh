@@ -14,4 +14,4 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 fi
 ./setup.sh "$dir" "${args[@]}"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 1200

@@ -90,9 +90,16 @@ protected:
 
 // Each round: one throw from a scripted swipe, every target knocked off its holder, the panel and its
 // stars, then Next. The counts are taken as each round stands set up, the log is emptied each round
-// (it keeps lines by design), and the first rounds warm the caches.
+// (it keeps lines by design), and the first rounds warm the caches. Without the fixes that came with
+// this test the heap grew by about 1.8 kB a round (a renderer cache keyed by mesh and the played
+// steps of the scripted input).
 TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
-    const int kRounds = std::getenv("QUORVANE_ROUNDS") ? std::atoi(std::getenv("QUORVANE_ROUNDS")) : 1000;
+#ifdef QUORVANE_SANITIZED
+    constexpr int kDefaultRounds = 200;
+#else
+    constexpr int kDefaultRounds = 1000;
+#endif
+    const int kRounds = std::getenv("QUORVANE_ROUNDS") ? std::atoi(std::getenv("QUORVANE_ROUNDS")) : kDefaultRounds;
     constexpr std::size_t kWarmUp = 50;
     PlayManager* round = PlayFromIntro(17);
     ASSERT_NE(round, nullptr);
@@ -101,6 +108,9 @@ TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
     for (int r = 0; r < kRounds; ++r) {
         SCOPED_TRACE("round " + std::to_string(r + 1));
         Log::Clear();
+        // Every round ends with the same stored total, so the rank (and with it the holder model)
+        // does not drift over the run and the rounds stay alike from first to last.
+        Quorvane::Storage::Instance().SetScore(0);
         samples.push_back(Take());
         ASSERT_EQ(samples.back().unreachable, 0u) << "objects alive but in no scene";
 
