@@ -88,18 +88,23 @@ protected:
 
 // Ten rounds from a total just short of the second rank, so the rank changes during the run and
 // the rounds after the change are played at the new rank, with few throws a target so that rounds
-// fail as well: one worker and two give the same report, and the report keeps the game's rules
+// fail as well: one worker and three give the same report, and the report keeps the game's rules
 // round by round.
 TEST_F(SimulatorTest, TheSameSeedGivesTheSameReportWithAnyJobsAndTheRoundsKeepTheGamesRules) {
     const fs::path values = Write("tight.json", R"({"AverageThrowToHit": 2})");
     const std::string args = "--rounds 10 --seed 3 --start-score 460 --no-progress --remote '" + values.string() + "'";
     const SimRun one = Simulate("one", args + " --jobs 1");
-    const SimRun two = Simulate("two", args + " --jobs 2");
+    const SimRun three = Simulate("three", args + " --jobs 3");
     ASSERT_EQ(one.status, 0) << one.err << one.out;
-    ASSERT_EQ(two.status, 0) << two.err << two.out;
+    ASSERT_EQ(three.status, 0) << three.err << three.out;
     ASSERT_TRUE(one.report.is_object());
-    EXPECT_EQ(one.report.dump(), two.report.dump()) << "the report depends on --jobs";
-    EXPECT_EQ(one.chart, two.chart);
+    EXPECT_EQ(one.report.dump(), three.report.dump()) << "the report depends on --jobs";
+    EXPECT_EQ(one.chart, three.chart);
+    // And it does depend on the seed: the rounds are played, not made up.
+    const SimRun other = Simulate("other", "--rounds 10 --seed 4 --start-score 460 --no-progress --remote '" +
+                                               values.string() + "' --jobs 3");
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(one.report["roundDetails"].dump(), other.report["roundDetails"].dump());
     EXPECT_NE(one.out.find("Stars of completed rounds"), std::string::npos) << one.out;
 
     const json& rounds = one.report["roundDetails"];

@@ -32,6 +32,8 @@ constexpr float kMaxHeading = 20.f;
 constexpr int kSwipeFrames = 6;        // 0.2 s
 constexpr int kHoldFrames = 24;        // 0.8 s, more than the half second the game asks
 constexpr int kThrowWaitFrames = 30;   // a gesture not counted as a throw within a second is lost
+constexpr int kIdleFrames = 150;       // with a fruit ready and no target to see for 5 s, throw anyway
+const Vector3 kStraightAhead{0, 1, -2};  // where such a throw goes: the middle of the play area
 constexpr float kScreenMargin = 8.f;   // pixels kept clear of the screen's edges
 constexpr int kUILayer = 5;
 
@@ -143,9 +145,15 @@ bool AimingBot::Plan(PlayManager& round) {
             bestCrazyReach = crazyReach;
         }
     }
-    if (!best) return false;
+    // With nothing standing to aim at (no target has come up, or the round has none), a player
+    // waits a while for one to appear, then throws anyway to get on with the round.
+    if (!best && mIdleFrames < kIdleFrames) {
+        ++mIdleFrames;
+        return false;
+    }
+    mIdleFrames = 0;
 
-    Vector3 point = Middle(*best);
+    Vector3 point = best ? Middle(*best) : kStraightAhead;
     if (mSkill.aimNoise > 0) {
         std::normal_distribution<double> noise(0.0, mSkill.aimNoise);
         point.x += static_cast<float>(noise(mRandom));
@@ -203,7 +211,7 @@ bool AimingBot::Plan(PlayManager& round) {
     std::snprintf(line, sizeof line,
                   "Bot: swipe from (%.0f, %.0f) by (%.0f, %.0f): heading %.1f, strength %.3f%s, at \"%s\"", mStart.x,
                   mStart.y, delta.x, delta.y, swipe.heading, delta.y / screen.y, mCrazy ? ", crazy" : "",
-                  best->name().c_str());
+                  best ? best->name().c_str() : "nothing");
     Engine::Log::Info(line);
     Press(mStart);
     mPhase = mCrazy ? Phase::Holding : Phase::Swiping;

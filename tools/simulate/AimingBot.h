@@ -61,6 +61,7 @@ private:
     bool mCrazy = false;
     int mCrazyThrows = 0;
     int mLostGestures = 0;
+    int mIdleFrames = 0;     // frames with a fruit ready and no target standing
 };
 
 }  // namespace Quorvane::Simulate

@@ -277,12 +277,28 @@ OptionsParser::Outcome OptionsParser::Parse(const std::vector<std::string>& args
     return Outcome::Run;
 }
 
-std::vector<std::string> RemoteValueWarnings(const nlohmann::json& remote, const nlohmann::ordered_json& ranks) {
+std::vector<std::string> ValueWarnings(const nlohmann::json& remote, const nlohmann::ordered_json& ranks) {
     std::vector<std::string> out;
     const int minTargets = IntOr(remote, "MinTargets", 2), maxTargets = IntOr(remote, "MaxTargets", 4);
     if (std::max(1, minTargets) > std::max(1, maxTargets))
         out.push_back("MinTargets " + std::to_string(minTargets) + " is above MaxTargets " + std::to_string(maxTargets) +
                       ": every round has MinTargets targets");
+    // The game takes the last rank in file order whose points the total reaches: a rank after one
+    // with more points shuts that one out.
+    long long most = -1;
+    std::string mostKey;
+    for (auto it = ranks.begin(); it != ranks.end(); ++it) {
+        if (!it.value().is_object()) continue;
+        const long long points = IntOr(nlohmann::json::parse(it.value().dump()), "points", 0);
+        if (points < most)
+            out.push_back("rank \"" + it.key() + "\" (" + std::to_string(points) + " points) comes after \"" + mostKey +
+                          "\" (" + std::to_string(most) + " points) in the ranks data: the game never picks \"" +
+                          mostKey + "\"");
+        if (points > most) {
+            most = points;
+            mostKey = it.key();
+        }
+    }
     const int average = IntOr(remote, "AverageThrowToHit", 5);
     for (auto it = ranks.begin(); it != ranks.end(); ++it) {
         if (!it.value().is_object()) continue;

@@ -64,8 +64,9 @@ public:
     static bool LoadRanks(const std::string& path, SimulateOptions& out, std::string& error);
 };
 
-// Things in the values that make rounds odd without being malformed (a minimum above the maximum,
-// a throws limit of zero at some rank), one line each, for the terminal.
-std::vector<std::string> RemoteValueWarnings(const nlohmann::json& remote, const nlohmann::ordered_json& ranks);
+// Things in the remote values and the ranks that make rounds odd without being malformed (a minimum
+// above the maximum, a throws limit of zero at some rank, a rank shut out by an earlier one with
+// more points), one line each, for the terminal.
+std::vector<std::string> ValueWarnings(const nlohmann::json& remote, const nlohmann::ordered_json& ranks);
 
 }  // namespace Quorvane::Simulate

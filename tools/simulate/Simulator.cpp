@@ -154,7 +154,7 @@ int Simulator::Main(int argc, char** argv) {
         std::fprintf(stderr, "quorvane simulate: note: %s: the game reads no key \"%s\"\n", options.remotePath.c_str(),
                      key.c_str());
     for (const std::string& warning :
-         RemoteValueWarnings(options.remoteValues, nlohmann::ordered_json::parse(ranksText, nullptr, false)))
+         ValueWarnings(options.remoteValues, nlohmann::ordered_json::parse(ranksText, nullptr, false)))
         std::fprintf(stderr, "quorvane simulate: warning: %s\n", warning.c_str());
 
     const char* tmp = std::getenv("TMPDIR");
