@@ -51,8 +51,7 @@ struct Sample {
 
 // The least-squares slope of a field over the rounds from `from` on: how much it grows a round. The
 // rounds differ (two to four holders, any fruit and targets), but the kinds come at random all
-// through the run, so without a leak the slope is near zero; a leak of one object in twenty rounds
-// already gives 0.05.
+// through the run, so without a leak the slope is near zero.
 double Slope(const std::vector<Sample>& s, std::size_t from, std::size_t Sample::*field) {
     const double n = static_cast<double>(s.size() - from);
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -106,6 +105,7 @@ TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
     ASSERT_NE(round, nullptr);
 
     std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(kRounds));  // so the test's own record does not grow the heap
     for (int r = 0; r < kRounds; ++r) {
         SCOPED_TRACE("round " + std::to_string(r + 1));
         Log::Clear();
@@ -129,13 +129,19 @@ TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
     const double routines = Slope(samples, kWarmUp, &Sample::routines);
     const double heap = Slope(samples, kWarmUp, &Sample::heap);
     const double resident = Slope(samples, kWarmUp, &Sample::resident);
-    EXPECT_LT(objects, 0.05);
-    EXPECT_LT(behaviours, 0.05);
-    EXPECT_LT(routines, 0.05);
+    // The allowances are for the whole run, so a shorter run (the sanitizer build plays fewer rounds)
+    // is not held to a slope its fewer samples cannot measure that finely.
+    const double span = static_cast<double>(samples.size() - kWarmUp);
+    EXPECT_LT(objects * span, 50.0) << objects << " objects a round";
+    EXPECT_LT(behaviours * span, 50.0) << behaviours << " behaviours a round";
+    EXPECT_LT(routines * span, 50.0) << routines << " routines a round";
     // Half a megabyte over the run; a round's own allocations differ by far less than that.
-    EXPECT_LT(heap, 512.0) << "bytes a round";
-    // The allocator keeps pages it has used; four megabytes over the run is still flat.
-    EXPECT_LT(resident, 4096.0) << "bytes a round";
+    EXPECT_LT(heap * span, 512.0 * 1024) << heap << " bytes a round";
+#ifndef QUORVANE_SANITIZED
+    // The allocator keeps pages it has used; four megabytes over the run is still flat. (Under the
+    // sanitizers freed memory sits in a quarantine, so resident size says nothing there.)
+    EXPECT_LT(resident * span, 4.0 * 1048576) << resident << " bytes a round";
+#endif
     std::printf("%d rounds, growth a round: %.4f objects, %.4f behaviours, %.4f routines, %.0f heap bytes, %.0f "
                 "resident bytes; heap %.1f MB after the warm-up, %.1f MB at the end\n",
                 kRounds, objects, behaviours, routines, heap, resident,
