@@ -80,7 +80,7 @@ private:
 };
 
 // Topology-preserving state-variable filter (trapezoidal integration): stable under fast cutoff
-// sweeps, which the whooshes and the wah need. Outputs low-, band- (unity peak) and high-pass.
+// sweeps, which the whooshes and the wah need. Outputs low-, band- (gain 1 at its peak) and high-pass.
 class Svf {
 public:
     struct Out {
