@@ -121,12 +121,12 @@ TEST_F(StoreFaults, KilledBetweenWritingTheNewFileAndTheRenameTheNextRunHasTheLa
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t writer = SpawnWriter(pipeFds[1], true);
+    ::close(pipeFds[1]);  // only the writer's end is left: a writer that dies early reads as 0
     ASSERT_GT(writer, 0);
     EXPECT_EQ(ReadByte(pipeFds[0]), 1);
     EXPECT_EQ(ReadByte(pipeFds[0]), 2);  // in its second save, before the rename
     Kill(writer);
     ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
 
     EXPECT_EQ(StoredScore(File()), 41);
     EXPECT_EQ(StoredScore(Storage::Instance().TempFileName()), 42);  // written whole, never put in place
@@ -153,12 +153,12 @@ TEST_F(StoreFaults, KilledAtAnyMomentOfASaveTheNextRunFindsAWholeStore) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t writer = SpawnWriter(pipeFds[1], false);
+        ::close(pipeFds[1]);
         ASSERT_GT(writer, 0);
         ASSERT_EQ(ReadByte(pipeFds[0]), 1);
         std::this_thread::sleep_for(std::chrono::microseconds(micros(rng)));
         Kill(writer);
         ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
 
         const int found = StoredScore(File());
         ASSERT_GT(found, last) << "the store file is not whole, or lost saves";

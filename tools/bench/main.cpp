@@ -298,8 +298,10 @@ int StartupPart(bool draw) {
 int FramesPart(bool draw, bool quick) {
     Log::SetConsole(false);
     const std::string k = draw ? "draw" : "cpu";
-    const int loads = quick ? 3 : 10;
-    const int typicalFrames = quick ? 300 : 1800;
+    // Drawing in software is slow here, so the drawn part takes fewer frames.
+    const int loads = quick ? 3 : draw ? 3 : 10;
+    const int typicalFrames = quick ? 300 : draw ? 600 : 1800;
+    const int framesPerRound = draw ? 300 : 600;
 
     // Typical rounds on the built-in values: throws of any strength as soon as a fruit is charged,
     // the next round as soon as one is over (each a fresh load of "Game").
@@ -330,10 +332,10 @@ int FramesPart(bool draw, bool quick) {
                 loadWorst.push_back(worst);
                 loadFrames.push_back(static_cast<double>(load.size()));
             }
-            // The round: a throw whenever a fruit is charged, until it is judged.
+            // The round: a throw whenever a fruit is charged, until it is judged (or long enough).
             auto* r = Run::Round();
             double lastThrow = run.engine->time();
-            for (int i = 0; i < 2400 && !r->IsOver(); ++i) {
+            for (int i = 0; i < framesPerRound && !r->IsOver(); ++i) {
                 if (r->thrower() && r->thrower()->IsCharged() && run.engine->time() - lastThrow > 1.6) {
                     run.Swipe(540.f + static_cast<float>(std::rand() % 600 - 300), 500.f + static_cast<float>(std::rand() % 1200));
                     lastThrow = run.engine->time();
@@ -347,6 +349,7 @@ int FramesPart(bool draw, bool quick) {
         Emit(k + ".load.worst", Summarise(loadWorst));
         Emit(k + ".load.frames", Summarise(loadFrames));
         EmitFrames(k + ".typical", frames, draw);
+        Emit(k + ".peak.typical", PeakMegabytes());
         fs::remove_all(data);
     }
 
@@ -378,7 +381,7 @@ int FramesPart(bool draw, bool quick) {
         Quorvane::MagicManager::AppleRain(*onGround[0]);
         Quorvane::MagicManager::ExplosiveBanana(*onGround[1], 0.f);
         std::vector<Frame> frames;
-        for (int i = 0; i < (quick ? 60 : 150); ++i) frames.push_back(run.Step());
+        for (int i = 0; i < (quick || draw ? 60 : 150); ++i) frames.push_back(run.Step());
         int standing = 0;
         for (const auto& h : round->Holders()) standing += h.holder && h.holder->targetManager ? 1 : 0;
         Emit(k + ".worst.fruits", static_cast<double>(FindObjectsOfType<Quorvane::Throwable>().size()));
@@ -495,6 +498,9 @@ bool Spawn(const std::string& part, bool quick, Results& out, const std::vector<
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& e : env) envStrings.push_back(e);
+    // So that an interrupted benchmark's parts end with it (SDL would turn SIGTERM into a quit event
+    // that nothing here reads).
+    envStrings.emplace_back("SDL_NO_SIGNAL_HANDLERS=1");
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -630,8 +636,11 @@ int main(int argc, char** argv) {
     frames("typical round: whole drawn frame, 2 cores (ms)", "draw.typical.total", 16, "16");
     frames("worst case: drawing at 1080 × 1920, 2 cores (ms)", "draw.worst.draw", 0, "");
     frames("worst case: whole drawn frame, 2 cores (ms)", "draw.worst.total", 16, "16");
-    row("peak resident memory, headless run (MB)", "", "", Ms(r["cpu.peak"]), "150", r["cpu.peak"] < 150 ? "yes" : "no");
-    row("peak resident memory, drawn run (MB)", "", "", Ms(r["draw.peak"]), "150", r["draw.peak"] < 150 ? "yes" : "no");
+    auto memory = [&](const std::string& what, double mb) { row(what, "", "", Ms(mb), "150", mb < 150 ? "yes" : "no"); };
+    memory("peak resident memory, headless, typical rounds (MB)", r["cpu.peak.typical"]);
+    memory("peak resident memory, headless, after the worst case too (MB)", r["cpu.peak"]);
+    memory("peak resident memory, drawn, typical rounds (MB)", r["draw.peak.typical"]);
+    memory("peak resident memory, drawn, after the worst case too (MB)", r["draw.peak"]);
     row("  of it the GL driver with an empty scene (MB)", "", "", Ms(r["baseline.peak"]), "", "");
     auto idle = [&](const std::string& what, const std::string& key) {
         char b[64];
