@@ -28,7 +28,9 @@
 #include "RoundFixture.h"
 #include "core/GameManager.h"
 #include "platform/JsonBinary.h"
+#include "platform/Label.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/RendererSystem.h"
 #include "services/RemoteConfig.h"
 #include "services/Storage.h"
@@ -434,6 +436,30 @@ protected:
         EngineTest::SetUp();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
+    void StartDrawn(const std::string& scene, const std::string& screenshot = {}, float at = 0) {
+        Quorvane::Engine::EngineOptions o;
+        o.headless = false;
+        o.offscreen = true;
+        o.width = 360;
+        o.height = 640;
+        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
+        o.dataDir = mData.string();
+        o.firstScene = scene;
+        o.screenshotPath = screenshot;
+        o.screenshotAt = at;
+        engine = std::make_unique<Quorvane::Engine::EngineCore>(o);
+        renderer = engine->GetSystem<Quorvane::Engine::RendererSystem>();
+        ASSERT_TRUE(renderer && renderer->drawing()) << Quorvane::Engine::RendererSystem::startupFailure();
+        engine->Boot();
+    }
+    // Frames drawn over the next n frames.
+    int DrawnOver(int n) {
+        const int before = renderer->framesDrawn();
+        Frames(n);
+        return renderer->framesDrawn() - before;
+    }
+    Quorvane::Engine::RendererSystem* renderer = nullptr;
+
     // Whether the last frame drawn has a mesh at p.
     bool DrawnAt(const Quorvane::Engine::Vector3& p) const {
         auto* renderer = engine->GetSystem<Quorvane::Engine::RendererSystem>();
@@ -446,18 +472,7 @@ protected:
 // Paused by its owner or by the app going to the background, the game keeps its last picture and
 // draws nothing more (drawing is what costs while it waits); back, it draws the scene as it is now.
 TEST_F(PausedDrawing, APausedOrBackgroundedGameDrawsNothingUntilItComesBack) {
-    Quorvane::Engine::EngineOptions o;
-    o.headless = false;
-    o.offscreen = true;
-    o.width = 360;
-    o.height = 640;
-    o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-    o.dataDir = mData.string();
-    o.firstScene = "RenderTest";
-    engine = std::make_unique<Quorvane::Engine::EngineCore>(o);
-    auto* renderer = engine->GetSystem<Quorvane::Engine::RendererSystem>();
-    ASSERT_TRUE(renderer && renderer->drawing()) << Quorvane::Engine::RendererSystem::startupFailure();
-    engine->Boot();
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("RenderTest"));
     Frames(2);
     auto* ball = Quorvane::Engine::GameObject::Find("Ball");
     ASSERT_NE(ball, nullptr);
@@ -490,6 +505,55 @@ TEST_F(PausedDrawing, APausedOrBackgroundedGameDrawsNothingUntilItComesBack) {
     Frames(2);
     EXPECT_FALSE(engine->paused());
     EXPECT_TRUE(DrawnAt(at));
+}
+
+// A still screen is drawn once and then left as it is; anything that changes the picture, or the
+// window system losing it, draws again.
+TEST_F(PausedDrawing, AStillScreenIsNotDrawnAgainUntilItsPictureChanges) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("UiTest"));
+    Frames(3);
+    EXPECT_EQ(DrawnOver(10), 0);
+
+    auto* title = Quorvane::Engine::GameObject::Find("Title");
+    ASSERT_NE(title, nullptr);
+    auto* label = title->GetComponent<Quorvane::Engine::Label>();
+    ASSERT_NE(label, nullptr);
+    label->text("Another title");  // same quad, new pixels
+    EXPECT_EQ(DrawnOver(3), 1);
+
+    auto* body = Quorvane::Engine::GameObject::Find("Body");
+    ASSERT_NE(body, nullptr);
+    body->SetActive(false);
+    EXPECT_EQ(DrawnOver(3), 1);
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    EXPECT_EQ(DrawnOver(3), 1);
+    EXPECT_EQ(DrawnOver(3), 0);
+}
+
+TEST_F(PausedDrawing, AStillSceneRedrawsWhenAnObjectMovesOrItsMaterialChanges) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("RenderTest"));
+    Frames(3);
+    EXPECT_EQ(DrawnOver(5), 0);
+    auto* ball = Quorvane::Engine::GameObject::Find("Ball");
+    ASSERT_NE(ball, nullptr);
+    ball->transform().position(ball->transform().position() + Quorvane::Engine::Vector3(0, 0.01f, 0));
+    EXPECT_EQ(DrawnOver(3), 1);
+    ball->GetComponent<Quorvane::Engine::MeshRenderer>()->material().color.r *= 0.5f;
+    EXPECT_EQ(DrawnOver(3), 1);
+}
+
+// A screenshot asked for later than the picture last changed still finds that picture drawn.
+TEST_F(PausedDrawing, AScreenshotOfAStillScreenIsTaken) {
+    const auto shot = mData / "still.png";
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("RenderTest", shot.string(), 1.0f));
+    for (int i = 0; i < 60 && !renderer->screenshotWritten(); ++i) Frames(1);
+    ASSERT_TRUE(renderer->screenshotWritten());
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_LT(renderer->framesDrawn(), 5);
 }
 
 }  // namespace

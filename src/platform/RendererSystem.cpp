@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/Camera.h"
 #include "platform/GlRenderer.h"
@@ -12,6 +13,7 @@
 #include "platform/MeshRenderer.h"
 #include "platform/NullRenderer.h"
 #include "platform/Screenshot.h"
+#include "platform/SdlEvents.h"
 #include "platform/TrailRenderer.h"
 #include "platform/UiDraw.h"
 #include "platform/Window.h"
@@ -47,6 +49,73 @@ bool InFrustum(const std::array<Vector4, 6>& planes, const Bounds& b) {
 
 bool Transparent(const Material& m) { return m.transparent || m.color.a < 0.999f; }
 
+// Everything a frame's picture depends on, as bytes: two equal keys draw the same pixels.
+class FrameKey {
+public:
+    explicit FrameKey(std::vector<uint8_t>& bytes) : mBytes(bytes) { mBytes.clear(); }
+    template <typename T>
+    void Add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        mBytes.insert(mBytes.end(), p, p + sizeof(T));
+    }
+    template <typename T>
+    void AddAll(const std::vector<T>& v) {
+        Add(v.size());
+        const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+        mBytes.insert(mBytes.end(), p, p + v.size() * sizeof(T));
+    }
+    void Add(const Texture* t) {
+        Add(t ? t->id() : 0);
+        Add(t ? t->version() : 0);
+    }
+    void Add(const DrawItem& d) {
+        Add(d.mesh->id);
+        Add(reinterpret_cast<uintptr_t>(d.mesh));
+        Add(d.model);
+        const Material& m = *d.material;
+        Add(m.color);
+        Add(m.mainTexture.get());
+        Add(m.textureScale);
+        Add(m.glossiness);
+        Add(m.emission);
+        Add(m.unlit);
+        Add(m.transparent);
+    }
+
+private:
+    std::vector<uint8_t>& mBytes;
+};
+
+void KeyOf(const RenderFrame& f, std::vector<uint8_t>& bytes) {
+    FrameKey k(bytes);
+    k.Add(f.width);
+    k.Add(f.height);
+    k.Add(f.hasCamera);
+    k.Add(f.clearColor);
+    k.Add(f.view);
+    k.Add(f.projection);
+    k.Add(f.cameraPosition);
+    k.Add(f.lightDirection);
+    k.Add(f.lightColor);
+    k.Add(f.ambientColor);
+    for (const auto* list : {&f.opaque, &f.transparent}) {
+        k.Add(list->size());
+        for (const DrawItem& d : *list) k.Add(d);
+    }
+    k.AddAll(f.blobs);
+    k.AddAll(f.trailVertices);
+    k.AddAll(f.trailIndices);
+    if (f.ui) {
+        k.Add(f.ui->size());
+        for (const UiBatch& b : *f.ui) {
+            k.Add(b.texture.get());
+            k.AddAll(b.vertices);
+            k.AddAll(b.indices);
+        }
+    }
+}
+
 }  // namespace
 
 const std::string& RendererSystem::startupFailure() { return Failure(); }
@@ -81,6 +150,20 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
         return;
     }
     mBackend = std::move(gl);
+    // The window system may have lost what was on screen: draw the next frame even if it is unchanged.
+    mEvents = SdlEvents::AddHandler([this](const SDL_Event& e) {
+        if (e.type == SDL_APP_DIDENTERFOREGROUND || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+            mMustDraw = true;
+        if (e.type != SDL_WINDOWEVENT) return;
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: mMustDraw = true; break;
+            default: break;
+        }
+    });
     Camera::screenSize(mWindow->drawableSize());
     Vector2 s = mWindow->drawableSize();
     Log::Info("Drawing with " + mWindow->contextDescription() + (mWindow->offscreen() ? ", offscreen" : "") + ", " +
@@ -90,10 +173,11 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
 RendererSystem::~RendererSystem() {
     if (mWindow && mFramesTimed > 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "Drew %d frames at %dx%d, %.2f ms a frame on average", mFramesTimed,
-                      mFrame.width, mFrame.height, averageFrameMs());
+        std::snprintf(line, sizeof line, "Drew %d frames at %dx%d, %.2f ms a frame on average; %d unchanged frames not drawn again",
+                      mFramesTimed, mFrame.width, mFrame.height, averageFrameMs(), mFramesUnchanged);
         Log::Info(line);
     }
+    if (mEvents >= 0) SdlEvents::RemoveHandler(mEvents);
     mBackend.reset();  // its GL objects go while the context still exists
     mWindow.reset();
 }
@@ -118,13 +202,25 @@ void RendererSystem::Render() {
     }
     // Nothing is drawn while the app is paused (in the background, or told so by the engine's owner):
     // a paused game should cost next to nothing.
-    if (mWindow->hidden() || EngineCore::Current().paused()) return;
+    if (mWindow->hidden() || EngineCore::Current().paused()) {
+        mMustDraw = true;
+        return;
+    }
     auto start = std::chrono::steady_clock::now();
     Gather(mFrame);
+    const bool screenshotDue = !mOptions.screenshotPath.empty() && !mScreenshotDone &&
+                               EngineCore::Current().time() + 1e-6 >= static_cast<double>(mOptions.screenshotAt);
+    // A frame that would draw the same picture as the one on screen is not drawn again: a game
+    // waiting on a still screen (a pause, a menu) then costs next to nothing.
+    KeyOf(mFrame, mKey);
+    if (!mMustDraw && !screenshotDue && mKey == mShownKey) {
+        ++mFramesUnchanged;
+        return;
+    }
+    mMustDraw = false;
+    std::swap(mKey, mShownKey);
     mBackend->Draw(mFrame);
-    if (!mOptions.screenshotPath.empty() && !mScreenshotDone &&
-        EngineCore::Current().time() + 1e-6 >= static_cast<double>(mOptions.screenshotAt))
-        TakeScreenshot();
+    if (screenshotDue) TakeScreenshot();
     // An offscreen surface is never shown, so nothing would make the software renderer finish.
     if (mWindow->offscreen()) static_cast<GlRenderer&>(*mBackend).Finish();
     mWindow->Swap();

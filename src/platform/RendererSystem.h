@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
@@ -39,6 +40,9 @@ public:
     bool screenshotWritten() const { return mScreenshotWritten; }
     // Average time to draw and present one frame, in milliseconds (0 before the first frame).
     double averageFrameMs() const { return mFramesTimed ? mDrawSeconds * 1000.0 / mFramesTimed : 0.0; }
+    // Frames drawn, and frames not drawn because their picture was the one already on screen.
+    int framesDrawn() const { return mFramesTimed; }
+    int framesUnchanged() const { return mFramesUnchanged; }
 
 private:
     void Gather(RenderFrame& frame);
@@ -55,6 +59,10 @@ private:
     bool mScreenshotWritten = false;
     double mDrawSeconds = 0;
     int mFramesTimed = 0;
+    int mFramesUnchanged = 0;
+    std::vector<uint8_t> mKey, mShownKey;  // what this frame and the frame on screen show
+    bool mMustDraw = true;
+    int mEvents = -1;
 };
 
 }  // namespace Quorvane::Engine
