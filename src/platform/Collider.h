@@ -31,6 +31,7 @@ struct ColliderGeometry {
 
 class Collider : public Behaviour {
 public:
+    Collider() { mHearsTriggers = false; }  // keeps the empty trigger handlers
     ~Collider() override;
 
     // Scene fields shared by every shape: "isTrigger", "material" (a resource path such as

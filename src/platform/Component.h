@@ -24,6 +24,14 @@ public:
     template <typename T>
     T* GetComponent() const { return mGameObject->GetComponent<T>(); }
 
+    // A behaviour whose trigger handlers may do something: the physics world picks these out of
+    // every object in every report, too often for a dynamic_cast.
+    bool hearsTriggers() const { return mHearsTriggers; }
+
+protected:
+    // Set for every behaviour; engine behaviours that keep the empty trigger handlers clear it.
+    bool mHearsTriggers = false;
+
 private:
     friend class GameObject;
     friend class EngineCore;
@@ -32,6 +40,7 @@ private:
 
 class Behaviour : public Component {
 public:
+    Behaviour() { mHearsTriggers = true; }
     ~Behaviour() override;
 
     bool enabled() const { return mEnabled; }

@@ -13,6 +13,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Collider.h"
@@ -42,6 +44,14 @@ constexpr float kSleepLinear = 0.8f;      // m/s
 constexpr float kSleepAngular = 1.0f;     // rad/s
 constexpr float kSweepThreshold = 0.5f;   // sweep a step's motion beyond this share of the body's thickness
 constexpr float kSweepRadius = 0.8f;      // with a sphere this share of the body's thickness
+// Bodies that come into the world inside each other (a burst of copies from one point) pass
+// out of each other for this long instead of being shot apart: the push would cost the solver
+// dearly and fling them about. Those still inside each other then collide as usual.
+constexpr double kSpawnGrace = 0.25;  // s
+// Pairs are the pair filter's to decide; these groups only keep Bullet's sweeps of fast bodies
+// off the triggers, which they would test and then ignore.
+constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
+constexpr int kBodyMask = btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger;
 
 btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
@@ -59,6 +69,43 @@ Matrix4 ChainMatrix(const Transform* from, const Transform* to) {
     Matrix4 m(1.f);
     for (const Transform* t = from; t && t != to; t = t->parent()) m = LocalMatrix(*t) * m;
     return m;
+}
+
+struct PointHash {
+    size_t operator()(const std::array<float, 3>& p) const {
+        size_t h = 0;
+        for (float f : p) h = h * 1000003u ^ std::hash<float>{}(f);
+        return h;
+    }
+};
+
+// The points furthest out in `directions` directions spread evenly over the sphere, each once.
+std::vector<btVector3> SupportPoints(const std::vector<btVector3>& points, int directions) {
+    std::vector<btVector3> out;
+    std::vector<bool> taken(points.size(), false);
+    for (int i = 0; i < directions; ++i) {
+        const float z = 1.f - (2.f * static_cast<float>(i) + 1.f) / static_cast<float>(directions);
+        const float r = std::sqrt(std::max(0.f, 1.f - z * z));
+        const float a = 2.39996323f * static_cast<float>(i);  // the golden angle
+        const btVector3 d(r * std::cos(a), r * std::sin(a), z);
+        btScalar dot;
+        const auto best = static_cast<size_t>(d.maxDot(points.data(), static_cast<long>(points.size()), dot));
+        if (!taken[best]) out.push_back(points[best]);
+        taken[best] = true;
+    }
+    return out;
+}
+
+// A hull of at most kMaxHullPoints points spread as evenly as the directions find them: more
+// directions until the next step would give too many.
+std::vector<btVector3> EvenHull(const std::vector<btVector3>& points) {
+    std::vector<btVector3> best;
+    for (int n = kMaxHullPoints; n <= 32 * kMaxHullPoints; n += n / 2) {
+        std::vector<btVector3> found = SupportPoints(points, n);
+        if (static_cast<int>(found.size()) > kMaxHullPoints) break;
+        best = std::move(found);
+    }
+    return best;
 }
 
 float MinComponent(const btVector3& v) { return std::min({v.x(), v.y(), v.z()}); }
@@ -102,6 +149,7 @@ struct PhysicsBodyData {
     btTransform lastFrame = btTransform::getIdentity();  // the Bullet frame as last put into the scene
     ObjectTag tag;
     bool dirty = true;
+    bool shaped = false;  // has had solid colliders in the world
     bool inWorld = false;
     // Settings as they went into Bullet.
     float mass = 1, drag = -1, angularDrag = -1;
@@ -163,6 +211,88 @@ struct Pair {
     PhysicsColliderData* b;
 };
 
+// Whether two convex shapes overlap, margins and all. When they are apart, `axis` gets the
+// direction from the first towards the second, where GJK found them closest.
+bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConvexShape& s1, const btTransform& t1,
+                   const btVector3& guess, btVector3* axis = nullptr) {
+    btGjkEpaSolver2::sResults r;
+    // Without their margins, which lie round the shapes: apart when the cores are further.
+    if (btGjkEpaSolver2::Distance(&s0, t0, &s1, t1, -guess, r)) {
+        const btVector3 d = r.witnesses[1] - r.witnesses[0];
+        if (axis && !d.fuzzyZero()) *axis = d.normalized();
+        return r.distance < s0.getMargin() + s1.getMargin();
+    }
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;  // else GJK gave up: about touching
+}
+
+// A pair with a trigger on a side only needs to know whether the two overlap: GJK alone tells,
+// without the depth search and the contact patch that a solid pair takes. An overlap leaves one
+// point below zero in the manifold, which is all the trigger reports read.
+class OverlapAlgorithm : public btActivatingCollisionAlgorithm {
+public:
+    OverlapAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                     const btCollisionObjectWrapper* b)
+        : btActivatingCollisionAlgorithm(ci, a, b) {}
+    ~OverlapAlgorithm() override {
+        if (mManifold) m_dispatcher->releaseManifold(mManifold);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                          btManifoldResult* out) override {
+        if (!mManifold) mManifold = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+        out->setPersistentManifold(mManifold);
+        mManifold->clearManifold();
+        auto* s0 = static_cast<const btConvexShape*>(a->getCollisionShape());
+        auto* s1 = static_cast<const btConvexShape*>(b->getCollisionShape());
+        const btTransform& t0 = a->getWorldTransform();
+        const btTransform& t1 = b->getWorldTransform();
+        // Pairs mostly stay as they were: the axis that parted them last time often still does.
+        if (mApart) {
+            const btVector3 far0 = t0 * s0->localGetSupportingVertex(mAxis * t0.getBasis());
+            const btVector3 near1 = t1 * s1->localGetSupportingVertex(-mAxis * t1.getBasis());
+            if (mAxis.dot(near1 - far0) > 0) return;
+        }
+        const btVector3 guess = mAxis.fuzzyZero() ? t1.getOrigin() - t0.getOrigin() : mAxis;
+        mAxis.setZero();
+        mApart = !ConvexOverlap(*s0, t0, *s1, t1, guess, &mAxis);
+        if (mApart) return;
+        Touch(t0, t1, out);
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override {
+        return 1;
+    }
+
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (mManifold) manifolds.push_back(mManifold);
+    }
+
+    // Takes the pairs of two shape types where a trigger is on a side; the others go to Bullet's own.
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* solid = nullptr;
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            if (a->getCollisionObject()->hasContactResponse() && b->getCollisionObject()->hasContactResponse())
+                return solid->CreateCollisionAlgorithm(ci, a, b);
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(OverlapAlgorithm));
+            return new (mem) OverlapAlgorithm(ci, a, b);
+        }
+    };
+
+private:
+    static void Touch(const btTransform& t0, const btTransform& t1, btManifoldResult* out) {
+        btVector3 n = t0.getOrigin() - t1.getOrigin();
+        n = n.fuzzyZero() ? btVector3(0, 1, 0) : n.normalized();
+        out->addContactPoint(n, t1.getOrigin(), -kOverlapDepth);
+    }
+
+    static constexpr btScalar kOverlapDepth = 1e-3f;
+    btPersistentManifold* mManifold = nullptr;
+    btVector3 mAxis{0, 0, 0};  // from the first shape towards the second, when they were last apart
+    bool mApart = false;
+};
+
 int gWorlds = 0;
 bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1);
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
@@ -176,7 +306,7 @@ struct PhysicsWorld::Impl {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
             const ObjectTag* a = TagOf(p0);
             const ObjectTag* b = TagOf(p1);
-            return a && b && impl->Allowed(*a, *b);
+            return a && b && impl->Allowed(*a, *b) && !impl->Parting(*a, *b);
         }
     };
 
@@ -186,6 +316,7 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    std::vector<std::unique_ptr<OverlapAlgorithm::CreateFunc>> overlapFuncs;
 
     Vector3 gravity{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> matrix{};
@@ -205,12 +336,29 @@ struct PhysicsWorld::Impl {
     bool stepping = false;
     double sampleTime = 0, frameTime = 0;
 
+    // Bodies come into the world inside each other, each pair until the physics time given.
+    std::map<std::pair<const PhysicsBodyData*, const PhysicsBodyData*>, double> parting;
+
     std::map<PairKey, Pair> pairs;  // trigger pairs touching after the last step
     std::map<PairKey, Pair> found;  // gathered during a step
     std::vector<TriggerEvent> pending;  // ends from colliders leaving the world
+    std::vector<Ref<Behaviour>> listeners;  // the handlers of the reports being delivered
+    std::vector<TriggerEvent> exits, enters, stays;  // a step's reports, kept for their storage
 
     Impl() {
         filter.impl = this;
+        // The shapes colliders make, but for the pairs Bullet settles in closed form anyway.
+        const int types[] = {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE};
+        for (int t0 : types)
+            for (int t1 : types) {
+                const bool closed = t0 != CONVEX_HULL_SHAPE_PROXYTYPE && t1 != CONVEX_HULL_SHAPE_PROXYTYPE &&
+                                    t0 != CAPSULE_SHAPE_PROXYTYPE && t1 != CAPSULE_SHAPE_PROXYTYPE;
+                if (closed) continue;
+                auto f = std::make_unique<OverlapAlgorithm::CreateFunc>();
+                f->solid = config.getCollisionAlgorithmCreateFunc(t0, t1);
+                dispatcher.registerCollisionCreateFunc(t0, t1, f.get());
+                overlapFuncs.push_back(std::move(f));
+            }
         matrix.fill(~0u);
         for (auto& row : matrix) row &= ~(1u << Physics::kUILayer);
         matrix[Physics::kUILayer] = 0;
@@ -261,6 +409,65 @@ struct PhysicsWorld::Impl {
         return LayersMeet(a.layers, b.layers);
     }
 
+    // ---- bodies that came in inside each other ----
+
+    using BodyPair = std::pair<const PhysicsBodyData*, const PhysicsBodyData*>;
+    static BodyPair Ordered(const PhysicsBodyData* a, const PhysicsBodyData* b) { return a < b ? BodyPair{a, b} : BodyPair{b, a}; }
+
+    bool Parting(const ObjectTag& a, const ObjectTag& b) const {
+        if (parting.empty() || a.trigger || b.trigger || !a.body || !b.body) return false;
+        return parting.count(Ordered(a.body, b.body)) > 0;
+    }
+
+    // Before a body first enters the world with a shape: the moving bodies it appears inside.
+    void NoteSpawnOverlaps(PhysicsBodyData& b) {
+        struct Finder : btBroadphaseAabbCallback {
+            std::vector<PhysicsBodyData*> found;
+            bool process(const btBroadphaseProxy* p) override {
+                const ObjectTag* t = TagOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+                if (t && t->body && t->dynamic && !t->trigger) found.push_back(t->body);
+                return true;
+            }
+        } finder;
+        const btCollisionShape& shape = *b.body->getCollisionShape();
+        const btTransform& frame = b.body->getWorldTransform();
+        btVector3 lo, hi;
+        shape.getAabb(frame, lo, hi);
+        broadphase.aabbTest(lo, hi, finder);
+        for (PhysicsBodyData* other : finder.found) {
+            if (other == &b || !Allowed(b.tag, other->tag)) continue;
+            const btCollisionShape& os = *other->body->getCollisionShape();
+            // A compound answers by its box; it is rare among the bodies that come in bursts.
+            if (shape.isConvex() && os.isConvex() &&
+                !ConvexOverlap(static_cast<const btConvexShape&>(shape), frame, static_cast<const btConvexShape&>(os),
+                               other->body->getWorldTransform(), other->body->getWorldTransform().getOrigin() - frame.getOrigin()))
+                continue;
+            parting[Ordered(&b, other)] = clock + kSpawnGrace;
+        }
+    }
+
+    // Pairs past their time, or apart already, collide again from this step: paired by hand, as
+    // the broadphase may have asked about them for the last time.
+    void AgeParting() {
+        std::vector<BodyPair> due;
+        std::erase_if(parting, [&](const auto& kv) {
+            const auto [a, b] = kv.first;
+            btVector3 lo0, hi0, lo1, hi1;
+            a->body->getCollisionShape()->getAabb(a->body->getWorldTransform(), lo0, hi0);
+            b->body->getCollisionShape()->getAabb(b->body->getWorldTransform(), lo1, hi1);
+            if (clock < kv.second && TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) return false;
+            due.push_back(kv.first);
+            return true;
+        });
+        for (auto [a, b] : due)
+            if (a->inWorld && b->inWorld)
+                world.getPairCache()->addOverlappingPair(a->body->getBroadphaseHandle(), b->body->getBroadphaseHandle());
+    }
+
+    void ForgetParting(const PhysicsBodyData& b) {
+        std::erase_if(parting, [&](const auto& kv) { return kv.first.first == &b || kv.first.second == &b; });
+    }
+
     // ---- shapes ----
 
     const std::vector<btVector3>& HullPoints(const std::shared_ptr<const Mesh>& mesh) {
@@ -269,11 +476,13 @@ struct PhysicsWorld::Impl {
             if (it != hulls.end() && !it->second.mesh.expired()) return it->second.points;
             if (hulls.size() > 64) std::erase_if(hulls, [](auto& kv) { return kv.second.mesh.expired(); });
         }
+        // The points once each, in their first order (+ 0 makes -0 and 0 one point); a mesh
+        // joined from pieces has thousands.
         std::vector<btVector3> unique;
+        std::unordered_set<std::array<float, 3>, PointHash> seen;
         for (const Vector3& p : mesh->positions) {
-            btVector3 b = ToBt(p);
-            if (std::none_of(unique.begin(), unique.end(), [&](const btVector3& u) { return u == b; })) unique.push_back(b);
-            if (unique.size() > 4096) break;  // the simplified hull needs no more
+            if (seen.insert({p.x + 0.f, p.y + 0.f, p.z + 0.f}).second) unique.push_back(ToBt(p));
+            if (unique.size() > 65536) break;  // past any mesh of this game; the simplified hull needs no more
         }
         Hull h{mesh, {}};
         if (static_cast<int>(unique.size()) > kMaxHullPoints) {
@@ -282,6 +491,8 @@ struct PhysicsWorld::Impl {
             btShapeHull simple(&full);
             simple.buildHull(0);
             h.points.assign(simple.getVertexPointer(), simple.getVertexPointer() + simple.numVertices());
+            // Its few fixed directions suit round shapes; a long one comes out coarse.
+            if (static_cast<int>(h.points.size()) < kMaxHullPoints / 2) h.points = EvenHull(unique);
         } else {
             h.points = std::move(unique);
         }
@@ -411,7 +622,7 @@ struct PhysicsWorld::Impl {
         obj->forceActivationState(cd.owner && cd.owner->body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
         cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, cd.trigger, false};
         obj->setUserPointer(&cd.tag);
-        world.addCollisionObject(obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        world.addCollisionObject(obj.get(), cd.trigger ? kTriggerGroup : btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         if (!cd.owner) WakeAround(*obj);  // so sleeping bodies meet what appeared around them
         cd.object = std::move(obj);
     }
@@ -579,7 +790,9 @@ struct PhysicsWorld::Impl {
 
         b.tag = ObjectTag{&b, nullptr, layers, false, !b.kinematic};
         body.setUserPointer(&b.tag);
-        world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        if (!b.shaped && !solids.empty() && !b.kinematic) NoteSpawnOverlaps(b);
+        b.shaped = b.shaped || !solids.empty();
+        world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, kBodyMask);
         b.inWorld = true;
         ApplyGravity(b);
         body.activate(true);
@@ -755,15 +968,20 @@ struct PhysicsWorld::Impl {
             const ObjectTag* t1 = TagOf(m->getBody1());
             if (!t0 || !t1 || (!t0->trigger && !t1->trigger)) continue;
             if (!Allowed(*t0, *t1)) continue;
+            const PhysicsColliderData* last0 = nullptr;
+            const PhysicsColliderData* last1 = nullptr;
             for (int p = 0; p < m->getNumContacts(); ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() >= 0) continue;
                 PhysicsColliderData* c0 = ColliderAt(m->getBody0(), pt.m_index0);
                 PhysicsColliderData* c1 = ColliderAt(m->getBody1(), pt.m_index1);
+                if (c0 == last0 && c1 == last1) continue;  // the points of one pair mostly come together
+                last0 = c0;
+                last1 = c1;
                 if (!c0 || !c1 || c0 == c1 || (!c0->trigger && !c1->trigger)) continue;
                 if (!LayersMeet(1u << c0->layer, 1u << c1->layer)) continue;
                 if (!c0->trigger || (c1->trigger && c1->id < c0->id)) std::swap(c0, c1);
-                found.emplace(PairKey{c0->id, c1->id}, Pair{c0, c1});
+                found.try_emplace(PairKey{c0->id, c1->id}, Pair{c0, c1});
             }
         }
     }
@@ -780,15 +998,18 @@ struct PhysicsWorld::Impl {
         return {kind, p.a->collider, p.b->collider, BodyObject(*p.a), BodyObject(*p.b)};
     }
 
-    static void Notify(GameObject* first, GameObject* second, Collider& other, TriggerKind kind) {
-        std::vector<Ref<Behaviour>> targets;
+    // The handlers of both objects, gathered before any of them runs: a handler may destroy or
+    // switch off the others (the Refs notice), or add behaviours (they hear from the next report).
+    // The list lives on `listeners` as a stack, so a report from inside a handler keeps its own.
+    void Notify(GameObject* first, GameObject* second, Collider& other, TriggerKind kind) {
+        const size_t start = listeners.size();
         for (GameObject* go : {first, second}) {
             if (!go || !go->IsAlive() || !go->activeInHierarchy()) continue;
             for (auto& comp : go->components())
-                if (auto* b = dynamic_cast<Behaviour*>(comp.get()); b && b->IsAlive()) targets.emplace_back(b);
+                if (comp->hearsTriggers() && comp->IsAlive()) listeners.emplace_back(static_cast<Behaviour*>(comp.get()));
         }
-        for (auto& ref : targets) {
-            Behaviour* b = ref.get();
+        for (size_t i = start; i < listeners.size(); ++i) {
+            Behaviour* b = listeners[i].get();
             if (!b || !b->isActiveAndEnabled()) continue;
             switch (kind) {
                 case TriggerKind::Enter: EngineCore::SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); }); break;
@@ -796,9 +1017,10 @@ struct PhysicsWorld::Impl {
                 case TriggerKind::Exit: EngineCore::SafeCall(*b, "OnTriggerExit", [&] { b->OnTriggerExit(other); }); break;
             }
         }
+        listeners.resize(start);
     }
 
-    static void Deliver(const TriggerEvent& e) {
+    void Deliver(const TriggerEvent& e) {
         Notify(&e.a->gameObject(), e.aBody, *e.b, e.kind);
         Notify(&e.b->gameObject(), e.bBody, *e.a, e.kind);
     }
@@ -826,23 +1048,38 @@ struct PhysicsWorld::Impl {
     void Step(float dt) {
         clock += dt;
         Sync(true);
+        AgeParting();
         found.clear();
         world.stepSimulation(dt, 0);
         SyncOut();
 
-        std::vector<TriggerEvent> exits, enters, stays;
-        for (auto& [key, pair] : pairs)
-            if (!found.count(key)) exits.push_back(MakeEvent(TriggerKind::Exit, pair));
+        // Both maps are sorted by key: one walk through them tells the ends, begins and stays.
+        exits.clear();
+        enters.clear();
+        stays.clear();
+        auto was = pairs.begin();
         for (auto& [key, pair] : found) {
-            if (pairs.count(key)) stays.push_back(MakeEvent(TriggerKind::Stay, pair));
-            else enters.push_back(MakeEvent(TriggerKind::Enter, pair));
+            for (; was != pairs.end() && was->first < key; ++was) exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
+            if (was != pairs.end() && was->first == key) {
+                stays.push_back(MakeEvent(TriggerKind::Stay, pair));
+                ++was;
+            } else {
+                enters.push_back(MakeEvent(TriggerKind::Enter, pair));
+            }
         }
+        for (; was != pairs.end(); ++was) exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
         pairs.swap(found);
         found.clear();
 
         FlushPending();
-        for (auto* list : {&exits, &enters, &stays})
-            for (auto& e : *list) Deliver(e);
+        // Each list is taken out before its reports go: a handler that steps the world refills it.
+        for (auto* list : {&exits, &enters, &stays}) {
+            std::vector<TriggerEvent> batch;
+            batch.swap(*list);
+            for (auto& e : batch) Deliver(e);
+            batch.clear();
+            if (list->empty()) list->swap(batch);  // its storage serves the next step
+        }
         FlushPending();
     }
 
@@ -998,6 +1235,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
         w.WakeAround(*b->body);
         w.world.removeRigidBody(b->body.get());
     }
+    w.ForgetParting(*b);
     std::erase_if(w.bodies, [b](auto& p) { return p.get() == b; });
     rb.mBody = nullptr;
     rb.mWorld = nullptr;

@@ -18,6 +18,7 @@ enum class ForceMode {
 
 class Rigidbody : public Behaviour {
 public:
+    Rigidbody() { mHearsTriggers = false; }  // keeps the empty trigger handlers
     ~Rigidbody() override;
 
     // Scene fields: "mass", "useGravity", "isKinematic", "drag", "angularDrag",

@@ -165,14 +165,10 @@ def banana():
     rbase = add(rp, mul(rd, -rh / 2))
     children.append(part("Tip", "sphere", [0.012, 0, 0], [0.24, 0.16, 0.07], pos=add(rbase, mul(rd, rh * 0.68)),
                          scale=[1, 1, 1]))
-    colliders = [{"type": "MeshCollider"}]
-    for p in nodes:
-        colliders.append({"type": "SphereCollider", "center": R4(at(p)), "radius": r})
-    for p in (-42, -30, -18, -6, 6, 18, 30, 42):
-        if nodes[0] < p < nodes[-1]:
-            colliders.append({"type": "SphereCollider", "center": R4(at(p)), "radius": r})
-    colliders.append({"type": "SphereCollider", "center": R4(add(lbase, mul(ld, lh * 0.35))), "radius": 0.02})
-    colliders.append({"type": "SphereCollider", "center": R4(add(rbase, mul(rd, rh * 0.35))), "radius": 0.02})
+    # One convex hull round the tube and its tapered ends (not the stalk): it rests, rolls and
+    # hits as the banana does, and costs the physics one shape instead of a pile of spheres. Only
+    # the inside of the bend is filled.
+    colliders = [{"type": "MeshCollider", "parts": paths}]
     body = renderer("sphere", [root_r, 0, 0], yellow, gloss=0.36, shadow=False)
     o = fruit("Banana", body, MASS["banana"], [1, 0.92, 0.3, 0.85], colliders, children, controller_paths=paths)
     lo, hi = aabb(world_points(o) + [(-root_r, -root_r, -root_r), (root_r, root_r, root_r)])
