@@ -38,6 +38,15 @@ const Primitive kPrimitives[] = {
          return glm::length(flat) > 1e-6f ? glm::normalize(flat) * 0.5f : Vector3(0, 0, 0);
      }},
     {"plane", [] { return Mesh::Plane(4, 6, 3); }, {4, 0, 6}, false, [](const Vector3& p) { return p - Vector3(0, 1, 0); }},
+    // The coarsest levels drawn for far objects are the same solids with fewer segments.
+    {"sphere_coarsest", [] { return Mesh::Sphere(0.5f)->coarser.back(); }, {1, 1, 1}, true, Origin},
+    {"capsule_coarsest", [] { return Mesh::Capsule(0.5f, 2.f)->coarser.back(); }, {1, 2, 1}, true, Origin},
+    {"cone_coarsest", [] { return Mesh::Cone(0.5f, 1.f)->coarser.back(); }, {1, 1, 1}, true, Origin},
+    {"torus_coarsest", [] { return Mesh::Torus(0.5f, 0.15f)->coarser.back(); }, {1.3f, 0.3f, 1.3f}, true,
+     [](const Vector3& p) {
+         Vector3 flat{p.x, 0, p.z};
+         return glm::length(flat) > 1e-6f ? glm::normalize(flat) * 0.5f : Vector3(0, 0, 0);
+     }},
 };
 
 class RenderMeshTest : public QuorvaneTest::EngineTest, public ::testing::WithParamInterface<Primitive> {
@@ -121,6 +130,75 @@ TEST_P(RenderMeshTest, ClosedSolidsHaveEveryEdgeSharedByTwoTrianglesRunningOppos
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, RenderMeshTest, ::testing::ValuesIn(kPrimitives),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- coarser levels of round primitives ----
+
+// A round primitive with the distance of a point from its true surface (negative inside).
+struct RoundCase {
+    const char* name;
+    std::function<std::shared_ptr<const Mesh>()> make;
+    std::function<float(const Vector3&)> surface;
+};
+
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
+
+const RoundCase kRound[] = {
+    {"sphere", [] { return Mesh::Sphere(0.5f, 48, 32); }, [](const Vector3& p) { return glm::length(p) - 0.5f; }},
+    {"cylinder", [] { return Mesh::Cylinder(0.5f, 1.f, 48); },
+     [](const Vector3& p) { return std::max(glm::length(Vector2(p.x, p.z)) - 0.5f, std::abs(p.y) - 0.5f); }},
+    {"capsule", [] { return Mesh::Capsule(0.5f, 2.f, 48, 12); },
+     [](const Vector3& p) { return glm::length(p - Vector3(0, std::clamp(p.y, -0.5f, 0.5f), 0)) - 0.5f; }},
+    {"torus", [] { return Mesh::Torus(0.5f, 0.15f, 48, 24); },
+     [](const Vector3& p) { return glm::length(Vector2(glm::length(Vector2(p.x, p.z)) - 0.5f, p.y)) - 0.15f; }},
+};
+
+class RenderLevelTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RenderLevelTest, LevelsGetCoarserAndStayWithinTheirOutlineError) {
+    const auto mesh = GetParam().make();
+    ASSERT_GE(mesh->coarser.size(), 2u);
+    std::vector<const Mesh*> levels{mesh.get()};
+    for (const auto& l : mesh->coarser) levels.push_back(l.get());
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const Mesh& m = *levels[k];
+        SCOPED_TRACE("level " + std::to_string(k));
+        EXPECT_NE(m.id, 0u);
+        EXPECT_GT(m.outlineError, 0.f);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.bounds.size()[a], mesh->bounds.size()[a], 1e-4f) << "axis " << a;
+        if (k > 0) {
+            EXPECT_LT(m.indices.size(), levels[k - 1]->indices.size());
+            EXPECT_GT(m.outlineError, levels[k - 1]->outlineError);
+        }
+        // Every corner lies on the surface; the middle of every edge (where a silhouette strays
+        // most) within the stated error of it.
+        float worst = 0;
+        for (size_t t = 0; t < m.indices.size(); t += 3)
+            for (int e = 0; e < 3; ++e) {
+                const Vector3 a = m.positions[m.indices[t + static_cast<size_t>(e)]];
+                const Vector3 b = m.positions[m.indices[t + static_cast<size_t>((e + 1) % 3)]];
+                ASSERT_NEAR(GetParam().surface(a), 0.f, 1e-5f);
+                worst = std::max(worst, -GetParam().surface((a + b) * 0.5f));
+            }
+        EXPECT_LE(worst, m.outlineError + 1e-6f);
+    }
+}
+
+TEST_P(RenderLevelTest, TheLevelDrawnIsTheCoarsestWithinAPixel) {
+    const auto mesh = GetParam().make();
+    // Close up the full mesh; ever smaller, ever coarser, down to the last level.
+    EXPECT_EQ(&mesh->Level(1e6f), mesh.get());
+    EXPECT_EQ(&mesh->Level(1e-3f), mesh->coarser.back().get());
+    for (size_t k = 0; k < mesh->coarser.size(); ++k) {
+        const Mesh& level = *mesh->coarser[k];
+        // Just within a pixel at this size, and the next coarser level just past it.
+        const float pixels = 1.f / level.outlineError * 0.999f;
+        EXPECT_EQ(&mesh->Level(pixels), &level) << "level " << k;
+        EXPECT_LE(mesh->Level(pixels).outlineError * pixels, 1.f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Round, RenderLevelTest, ::testing::ValuesIn(kRound),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- world bounds of renderers ----

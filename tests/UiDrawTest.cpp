@@ -12,6 +12,7 @@
 #include "platform/Camera.h"
 #include "platform/CanvasGroup.h"
 #include "platform/EventSystem.h"
+#include "platform/GlRenderer.h"
 #include "platform/Gui.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -19,6 +20,7 @@
 #include "platform/ScriptedInput.h"
 #include "platform/Toggle.h"
 #include "platform/UiDraw.h"
+#include "platform/UiMesh.h"
 #include "platform/UiSystem.h"
 
 using namespace Quorvane::Engine;
@@ -263,6 +265,45 @@ TEST_F(UiDraw, RoundedButtonWithShadowDrawsShadowFirstAndStaysInsideItsSoftEdge)
     size_t mid = (static_cast<size_t>(tex->height() / 2) * static_cast<size_t>(tex->width()) + static_cast<size_t>(tex->width() / 2)) * 4;
     EXPECT_EQ(tex->pixels()[mid + 3], 255);
 }
+
+// The renderer may sample an interface texture more cheaply only where that gives the very pixels
+// trilinear filtering would.
+struct SamplingCase {
+    const char* name;
+    Rect quad;  // screen pixels
+    Rect uv;    // of a 64 x 32 texture
+    GlRenderer::Sampling want;
+};
+
+void PrintTo(const SamplingCase& c, std::ostream* os) { *os << c.name; }
+
+const SamplingCase kSampling[] = {
+    {"texel_for_pixel_on_whole_pixels", {10, 20, 64, 32}, {0, 0, 1, 1}, GlRenderer::Sampling::Nearest},
+    {"texel_for_pixel_half_a_pixel_off", {10.5f, 20, 64, 32}, {0, 0, 1, 1}, GlRenderer::Sampling::Linear},
+    {"enlarged", {10, 20, 128, 64}, {0, 0, 1, 1}, GlRenderer::Sampling::Linear},
+    {"shrunk_a_little", {10, 20, 60, 30}, {0, 0, 1, 1}, GlRenderer::Sampling::Mipmapped},
+    {"stretched_texel_centre", {10, 20, 300, 32}, {31.5f / 64, 0, 0, 1}, GlRenderer::Sampling::Nearest},
+    {"stretched_between_texels", {10, 20, 300, 32}, {0.5f, 0, 0, 1}, GlRenderer::Sampling::Linear},
+};
+
+class UiSampling : public ::testing::TestWithParam<SamplingCase> {};
+
+TEST_P(UiSampling, CheaperFilteringOnlyWhereThePixelsAreTheSame) {
+    const SamplingCase& c = GetParam();
+    std::vector<UiBatch> batches;
+    UiMesh mesh(batches);
+    mesh.transform(glm::mat3(1.f));
+    auto tex = std::make_shared<Texture>(64, 32, std::vector<uint8_t>(64 * 32 * 4, 255));
+    mesh.Quad(tex, c.quad, c.uv, {1, 1, 1, 1});
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(GlRenderer::UiSampling(batches[0], 64, 32), c.want);
+    // One quad that needs mipmaps makes the whole batch need them.
+    mesh.Quad(tex, {200, 300, 16, 8}, {0, 0, 1, 1}, {1, 1, 1, 1});
+    EXPECT_EQ(GlRenderer::UiSampling(batches[0], 64, 32), GlRenderer::Sampling::Mipmapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quads, UiSampling, ::testing::ValuesIn(kSampling),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class OverlayProbe : public Behaviour {
 public:

@@ -23,13 +23,35 @@ struct MeshVertex {
     Vector2 uv;
 };
 
+// The next smaller mipmap level: each texel the average of the (up to) four beneath it.
+std::vector<uint8_t> HalfSize(const uint8_t* rgba, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned>(rgba[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) + static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x)
+            for (int c = 0; c < 4; ++c)
+                out[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+    return out;
+}
+
 unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The mipmaps are made here rather than by glGenerateMipmap: the software driver draws those
+    // with shaders of its own, and compiling them cost a fifth of a second at start-up.
+    std::vector<uint8_t> level;
+    for (int lw = w, lh = h, n = 1; lw > 1 || lh > 1; ++n) {
+        level = HalfSize(n == 1 ? rgba : level.data(), lw, lh, lw, lh);
+        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -84,6 +106,34 @@ bool ValidIndices(const std::vector<uint32_t>& indices, size_t vertexCount) {
 
 }  // namespace
 
+GlRenderer::Sampling GlRenderer::UiSampling(const UiBatch& b, int width, int height) {
+    constexpr float kEps = 1e-3f;
+    Sampling best = Sampling::Nearest;
+    const Vector2 texels{static_cast<float>(width), static_cast<float>(height)};
+    for (size_t i = 0; i + 2 < b.indices.size(); i += 3) {
+        const UiVertex& v0 = b.vertices[b.indices[i]];
+        const UiVertex& v1 = b.vertices[b.indices[i + 1]];
+        const UiVertex& v2 = b.vertices[b.indices[i + 2]];
+        const glm::mat2 screen(v1.position - v0.position, v2.position - v0.position);
+        const float det = glm::determinant(screen);
+        if (std::abs(det) < 1e-6f) continue;  // covers no pixel
+        // Texels per pixel: the change of the texel position for a step of one pixel in x and in y.
+        const glm::mat2 texel(texels * (v1.uv - v0.uv), texels * (v2.uv - v0.uv));
+        const glm::mat2 perPixel = texel * glm::inverse(screen);
+        if (std::max(glm::length(perPixel[0]), glm::length(perPixel[1])) > 1 + kEps) return Sampling::Mipmapped;
+        if (best == Sampling::Linear) continue;
+        // Nearest only where every pixel centre falls on a texel centre: a step of one pixel is one
+        // texel or none along each axis, and the first pixel centre is a texel centre.
+        const Vector2 centre = texels * v0.uv + perPixel * (glm::floor(v0.position) + 0.5f - v0.position);
+        auto unitOrZero = [&](float f) { return std::abs(f) < kEps || std::abs(f - 1) < kEps; };
+        const bool aligned = unitOrZero(perPixel[0][0]) && std::abs(perPixel[0][1]) < kEps && std::abs(perPixel[1][0]) < kEps &&
+                             unitOrZero(perPixel[1][1]) && std::abs(glm::fract(centre.x) - 0.5f) < kEps &&
+                             std::abs(glm::fract(centre.y) - 0.5f) < kEps;
+        if (!aligned) best = Sampling::Linear;
+    }
+    return best;
+}
+
 int GlRenderer::Program::Uniform(const char* name) {
     auto it = uniforms.find(name);
     if (it != uniforms.end()) return it->second;
@@ -95,10 +145,16 @@ int GlRenderer::Program::Uniform(const char* name) {
 GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestinationAlpha(destinationAlpha) {
     using K = Shaders::Kind;
     mOk = Build(mLit, Shaders::Source(K::LitVertex, gles), Shaders::Source(K::LitFragment, gles), "mesh") &&
-          Build(mColor, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::ColorFragment, gles), "colour");
+          Build(mMatte, Shaders::Source(K::MatteVertex, gles), Shaders::Source(K::MatteFragment, gles), "matte mesh") &&
+          Build(mColor, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::ColorFragment, gles), "colour") &&
+          Build(mBlobProgram, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::BlobFragment, gles), "blob shadow");
 
     const uint8_t white[4] = {255, 255, 255, 255};
     mWhite = MakeTexture(1, 1, white, true);
+    // Untextured things read this; without filtering the software rasteriser's sampling is a
+    // single load instead of a trilinear blend of one white texel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // The blob: white, with alpha falling smoothly from the middle to nothing at the rim.
     constexpr int n = 64;
     std::vector<uint8_t> blob(n * n * 4, 255);
@@ -109,6 +165,18 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
             blob[static_cast<size_t>((y * n + x) * 4 + 3)] = static_cast<uint8_t>(std::lround((1 - r2) * (1 - r2) * 255));
         }
     mBlob = MakeTexture(n, n, blob.data(), false);
+
+    auto sampler = [](GLint filter) {
+        GLuint id = 0;
+        glGenSamplers(1, &id);
+        glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return id;
+    };
+    mNearest = sampler(GL_NEAREST);
+    mLinear = sampler(GL_LINEAR);
 
     StreamBuffers(mStreamVao, mStreamVbo, mStreamIbo, ColorVertexLayout);
     StreamBuffers(mUiVao, mUiVbo, mUiIbo, UiVertexLayout);
@@ -125,11 +193,15 @@ GlRenderer::~GlRenderer() {
     for (auto& [id, t] : mTextures) glDeleteTextures(1, &t.id);
     glDeleteTextures(1, &mWhite);
     glDeleteTextures(1, &mBlob);
+    glDeleteSamplers(1, &mNearest);
+    glDeleteSamplers(1, &mLinear);
     GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo};
     freeMesh(stream);
     freeMesh(ui);
     if (mLit.id) glDeleteProgram(mLit.id);
+    if (mMatte.id) glDeleteProgram(mMatte.id);
     if (mColor.id) glDeleteProgram(mColor.id);
+    if (mBlobProgram.id) glDeleteProgram(mBlobProgram.id);
 }
 
 std::string GlRenderer::description() const {
@@ -243,23 +315,52 @@ unsigned GlRenderer::Bind(const Texture* texture) {
     return id;
 }
 
-void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
+const Mesh& GlRenderer::Detail(const Mesh& mesh, const Matrix4& model) const {
+    if (mesh.coarser.empty()) return mesh;
+    const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+    const Vector4 centre = mViewProjection * (model * Vector4(mesh.bounds.center, 1.f));
+    // Pixels per world unit at the point of the mesh nearest the eye (w is the distance along the
+    // view; 1 throughout for an orthographic camera).
+    const float nearest = centre.w - glm::length(mesh.bounds.extents) * scale;
+    if (nearest <= 1e-3f) return mesh;
+    const float pixels =
+        std::max(std::abs(mViewProjection[0][0]) * mHalfViewport.x, std::abs(mViewProjection[1][1]) * mHalfViewport.y) * scale / nearest;
+    return mesh.Level(pixels);
+}
+
+void GlRenderer::UseMeshProgram(Program& p, const MeshPass& pass) {
+    if (mCurrent == &p) return;
+    mCurrent = &p;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.Uniform("uViewProjection"), 1, GL_FALSE, &mViewProjection[0][0]);
+    glUniform3fv(p.Uniform("uToLight"), 1, &pass.toLight[0]);
+    glUniform3fv(p.Uniform("uLightColor"), 1, &pass.frame->lightColor[0]);
+    glUniform3fv(p.Uniform("uAmbient"), 1, &pass.frame->ambientColor[0]);
+    glUniform3fv(p.Uniform("uCameraPosition"), 1, &pass.frame->cameraPosition[0]);
+    glUniform1f(p.Uniform("uOpaque"), pass.opaque ? 1.f : 0.f);
+}
+
+void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass) {
+    mCurrent = nullptr;
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.material) continue;
         const glm::mat3 linear(item.model);
         const float det = glm::determinant(linear);
         if (std::abs(det) < 1e-12f) continue;  // scaled to nothing
-        GpuMesh* g = Upload(*item.mesh);
+        GpuMesh* g = Upload(Detail(*item.mesh, item.model));
         if (!g->count) continue;
         const Material& m = *item.material;
+        const bool matte = m.unlit || m.glossiness <= 0;
+        Program& p = matte ? mMatte : mLit;
+        UseMeshProgram(p, pass);
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
-        glUniformMatrix4fv(mLit.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
-        glUniformMatrix3fv(mLit.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform4fv(mLit.Uniform("uColor"), 1, &m.color[0]);
-        glUniform3fv(mLit.Uniform("uEmission"), 1, &m.emission[0]);
-        glUniform2fv(mLit.Uniform("uUvScale"), 1, &m.textureScale[0]);
-        glUniform1f(mLit.Uniform("uGlossiness"), m.glossiness);
-        glUniform1f(mLit.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
+        glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
+        glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
+        glUniform4fv(p.Uniform("uColor"), 1, &m.color[0]);
+        glUniform3fv(p.Uniform("uEmission"), 1, &m.emission[0]);
+        glUniform2fv(p.Uniform("uUvScale"), 1, &m.textureScale[0]);
+        if (matte) glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
+        else glUniform1f(p.Uniform("uGlossiness"), m.glossiness);
         Bind(m.mainTexture.get());
         // A mirrored object (negative scale) turns its triangles round.
         glFrontFace(det < 0 ? GL_CW : GL_CCW);
@@ -278,32 +379,16 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     if (frame.blobs.empty()) return;
     mBlobVertices.clear();
     mBlobIndices.clear();
-    // The darkening pass only needs to cover the blobs: a scissor box around them on screen.
-    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-    bool behind = false;
     for (const BlobShadow& b : frame.blobs) {
         const uint32_t base = static_cast<uint32_t>(mBlobVertices.size());
         const float r = b.radius;
         const Vector3 corners[4] = {b.center + Vector3(-r, 0, -r), b.center + Vector3(r, 0, -r), b.center + Vector3(r, 0, r),
                                     b.center + Vector3(-r, 0, r)};
         const Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            mBlobVertices.push_back({corners[i], uvs[i], {0, 0, 0, std::clamp(b.strength, 0.f, 1.f)}});
-            Vector4 clip = viewProjection * Vector4(corners[i], 1);
-            if (clip.w <= 1e-5f) {
-                behind = true;
-                continue;
-            }
-            Vector2 px{(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width),
-                       (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.height)};
-            lo = glm::min(lo, px);
-            hi = glm::max(hi, px);
-        }
+        for (int i = 0; i < 4; ++i) mBlobVertices.push_back({corners[i], uvs[i], {0, 0, 0, std::clamp(b.strength, 0.f, 1.f)}});
         mBlobIndices.insert(mBlobIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
 
-    glUseProgram(mColor.id);
-    glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, mBlob);
     glDisable(GL_CULL_FACE);
@@ -312,41 +397,30 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glPolygonOffset(-1.f, -4.f);
     glEnable(GL_BLEND);
     if (!mDestinationAlpha) {
+        glUseProgram(mColor.id);
+        glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         DrawColored(mBlobVertices, mBlobIndices);
         glDisable(GL_POLYGON_OFFSET_FILL);
         return;
     }
-    // Alpha is 1 everywhere after the opaque pass (it is masked off there).
+    glUseProgram(mBlobProgram.id);
+    glUniformMatrix4fv(mBlobProgram.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    // Alpha is 1 everywhere after the opaque pass (opaque meshes write 1).
     // 1. Into alpha: 1 - darkness, the darkest wins.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glBlendEquation(GL_MIN);
-    glUniform1f(mColor.Uniform("uInvertAlpha"), 1.f);
+    glUniform1f(mBlobProgram.Uniform("uRestore"), 0.f);
     DrawColored(mBlobVertices, mBlobIndices);
-    glUniform1f(mColor.Uniform("uInvertAlpha"), 0.f);
     glBlendEquation(GL_FUNC_ADD);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    // 2. Colour times that alpha, and alpha back to 1, over the blobs' box on screen only.
-    glDisable(GL_DEPTH_TEST);
-    if (!behind) {
-        glEnable(GL_SCISSOR_TEST);
-        int x0 = std::clamp(static_cast<int>(std::floor(lo.x)) - 1, 0, frame.width);
-        int y0 = std::clamp(static_cast<int>(std::floor(lo.y)) - 1, 0, frame.height);
-        int x1 = std::clamp(static_cast<int>(std::ceil(hi.x)) + 1, 0, frame.width);
-        int y1 = std::clamp(static_cast<int>(std::ceil(hi.y)) + 1, 0, frame.height);
-        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-    }
+    // 2. Colour times that alpha, and alpha back to 1, over the same discs: where they overlap the
+    // first has put alpha back already, so nothing darkens twice. (A pass over the discs' box on
+    // screen cost a blended read of a third of the screen.)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlendFuncSeparate(GL_ZERO, GL_DST_ALPHA, GL_ONE, GL_ZERO);
-    const Matrix4 identity(1.f);
-    glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &identity[0][0]);
-    glBindTexture(GL_TEXTURE_2D, mWhite);
-    const std::vector<ColorVertex> screen = {{{-1, -1, 0}, {0, 0}, {1, 1, 1, 1}},
-                                             {{3, -1, 0}, {0, 0}, {1, 1, 1, 1}},
-                                             {{-1, 3, 0}, {0, 0}, {1, 1, 1, 1}}};
-    DrawColored(screen, {0, 1, 2});
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
+    glUniform1f(mBlobProgram.Uniform("uRestore"), 1.f);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mBlobIndices.size()), GL_UNSIGNED_INT, nullptr);  // still bound
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int height) {
@@ -361,9 +435,19 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
     glActiveTexture(GL_TEXTURE0);
     for (const UiBatch& b : batches) {
         if (b.indices.empty() || !ValidIndices(b.indices, b.vertices.size())) continue;
-        Bind(b.texture.get());
+        const Texture* t = b.texture.get();
+        if (Bind(t) != mWhite && !t->repeat) {
+            switch (UiSampling(b, t->width(), t->height())) {
+                case Sampling::Nearest: glBindSampler(0, mNearest); break;
+                case Sampling::Linear: glBindSampler(0, mLinear); break;
+                case Sampling::Mipmapped: glBindSampler(0, 0); break;
+            }
+        } else {
+            glBindSampler(0, 0);
+        }
         Stream(mUiVao, mUiVbo, mUiIbo, b.vertices, b.indices);
     }
+    glBindSampler(0, 0);
 }
 
 void GlRenderer::Draw(const RenderFrame& frame) {
@@ -379,24 +463,16 @@ void GlRenderer::Draw(const RenderFrame& frame) {
 
     if (frame.hasCamera) {
         const Matrix4 viewProjection = frame.projection * frame.view;
+        mViewProjection = viewProjection;
+        mHalfViewport = {static_cast<float>(frame.width) * 0.5f, static_cast<float>(frame.height) * 0.5f};
+        MeshPass pass{&frame, -glm::normalize(frame.lightDirection), true};
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
-        glUseProgram(mLit.id);
-        const Vector3 toLight = -glm::normalize(frame.lightDirection);
-        glUniformMatrix4fv(mLit.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-        glUniform3fv(mLit.Uniform("uToLight"), 1, &toLight[0]);
-        glUniform3fv(mLit.Uniform("uLightColor"), 1, &frame.lightColor[0]);
-        glUniform3fv(mLit.Uniform("uAmbient"), 1, &frame.ambientColor[0]);
-        glUniform3fv(mLit.Uniform("uCameraPosition"), 1, &frame.cameraPosition[0]);
         glActiveTexture(GL_TEXTURE0);
-        // Opaque things keep the cleared alpha of 1, whatever their textures hold: the blob
-        // shadows use that channel next, and a window compositor reads it at the end.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        DrawMeshes(frame.opaque);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        DrawMeshes(frame.opaque, pass);
 
         DrawBlobs(frame, viewProjection);
 
@@ -406,8 +482,8 @@ void GlRenderer::Draw(const RenderFrame& frame) {
         glDepthMask(GL_FALSE);
         if (!frame.transparent.empty()) {
             glEnable(GL_CULL_FACE);
-            glUseProgram(mLit.id);
-            DrawMeshes(frame.transparent);
+            pass.opaque = false;
+            DrawMeshes(frame.transparent, pass);
         }
         if (!frame.trailIndices.empty()) {
             glDisable(GL_CULL_FACE);

@@ -37,6 +37,12 @@ public:
     // Waits until the GPU has finished the frame (offscreen runs, measurements).
     void Finish();
 
+    // How an interface batch may sample its texture of `width` x `height` and still give the
+    // pixels trilinear filtering gives. Text lands texel for pixel, and a panel is never shrunk
+    // unless it animates: bilinear or no filtering then costs the software rasteriser a fraction.
+    enum class Sampling { Nearest, Linear, Mipmapped };
+    static Sampling UiSampling(const UiBatch& batch, int width, int height);
+
 private:
     struct Program {
         unsigned id = 0;
@@ -57,7 +63,16 @@ private:
     bool Build(Program& p, const std::string& vertex, const std::string& fragment, const char* what);
     GpuMesh* Upload(const Mesh& mesh);
     unsigned Bind(const Texture* texture);
-    void DrawMeshes(const std::vector<DrawItem>& items);
+    // The level of `mesh` to draw with this frame's camera (Mesh::Level).
+    const Mesh& Detail(const Mesh& mesh, const Matrix4& model) const;
+    struct MeshPass {
+        const RenderFrame* frame;
+        Vector3 toLight;
+        bool opaque;
+    };
+    // Switches to a mesh program (if it is not the one in use) and gives it the frame's uniforms.
+    void UseMeshProgram(Program& p, const MeshPass& pass);
+    void DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass);
     void DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjection);
     void DrawColored(const std::vector<ColorVertex>& vertices, const std::vector<uint32_t>& indices);
     void DrawUi(const std::vector<UiBatch>& batches, int width, int height);
@@ -67,8 +82,13 @@ private:
     bool mDestinationAlpha;
     bool mOk = false;
     int mFrame = 0;
-    Program mLit, mColor;
+    Matrix4 mViewProjection{1.f};
+    Vector2 mHalfViewport{1, 1};  // pixels
+    // Lit: per-pixel light with a highlight; matte: light per vertex (no highlight, or unlit).
+    Program mLit, mMatte, mColor, mBlobProgram;
+    Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
+    unsigned mNearest = 0, mLinear = 0;  // samplers for interface textures drawn unshrunk
     unsigned mStreamVao = 0, mStreamVbo = 0, mStreamIbo = 0;  // ColorVertex
     unsigned mUiVao = 0, mUiVbo = 0, mUiIbo = 0;              // UiVertex
     std::unordered_map<uint64_t, GpuMesh> mMeshes;

@@ -139,10 +139,23 @@ void Image::RoundedRect(UiMesh& mesh, const Rect& r, float radius, float feather
     if (xs[1] > xs[2]) xs[1] = xs[2] = r.x + r.width * 0.5f;
     if (ys[1] > ys[2]) ys[1] = ys[2] = r.y + r.height * 0.5f;
     const float uv[4] = {0, 0.5f, 0.5f, 1};
+    // The edges stretch the texel column (row) beside the disc's centre line, which holds the same
+    // values as the one across it: read at a texel centre, a pixel takes one texel unfiltered.
+    const int size = tex->width(), half = size / 2;
+    const float mid = (static_cast<float>(half) - 0.5f) / static_cast<float>(size);
+    auto span = [&](int k) { return k == 1 ? std::pair{mid, 0.f} : std::pair{uv[k], uv[k + 1] - uv[k]}; };
+    // The middle, most of a panel's area, reads the disc's solid centre: drawn untextured it is the
+    // same colour at a fraction of the cost of sampling.
+    const auto& px = tex->pixels();
+    const size_t centre = (static_cast<size_t>(half - 1) * static_cast<size_t>(size) + static_cast<size_t>(half - 1)) * 4 + 3;
+    const bool solidMiddle = centre < px.size() && px[centre] == 255;
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-            mesh.Quad(tex, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, {uv[i], uv[j], uv[i + 1] - uv[i], uv[j + 1] - uv[j]},
-                      color);
+        for (int i = 0; i < 3; ++i) {
+            const auto [u, du] = span(i);
+            const auto [v, dv] = span(j);
+            mesh.Quad(i == 1 && j == 1 && solidMiddle ? nullptr : tex, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
+                      {u, v, du, dv}, color);
+        }
 }
 
 void Image::Populate(UiMesh& mesh, const Rect& rect, float alpha, float ppu) {

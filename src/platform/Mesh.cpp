@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 // Winding. The world is x right, y up, z ahead, and the camera shows it that way (a mirror of
 // glm's right-handed arithmetic, see Camera::viewMatrix). A triangle that looks counter-clockwise
@@ -38,6 +39,29 @@ void Grid(Mesh& m, uint32_t first, int rows, int cols) {
             Triangle(m, idx(r, s + 1), idx(r + 1, s), idx(r + 1, s + 1));
         }
 }
+
+// How far a chord of a circle of `radius` strays from it, for segments of `step` radians.
+float Chord(float radius, float step) { return radius * (1 - std::cos(step * 0.5f)); }
+
+// A round primitive and its coarser levels: `build(d)` makes the shape with its segment counts
+// divided by d, none below a floor; levels stop when they no longer save triangles.
+template <typename Build>
+std::shared_ptr<const Mesh> WithLevels(Build build) {
+    std::shared_ptr<Mesh> full = build(1);
+    size_t last = full->indices.size();
+    for (int d = 2; d <= 16; d *= 2) {
+        std::shared_ptr<Mesh> level = build(d);
+        if (!level || level->indices.size() >= last) break;
+        last = level->indices.size();
+        level->Finish();
+        full->coarser.push_back(std::move(level));
+    }
+    full->Finish();
+    return full;
+}
+
+// A segment count divided by d, but not below `floor` (nor above the count itself).
+int Divided(int count, int d, int floor) { return std::max(std::min(count, floor), count / d); }
 
 // Side and caps of a cylinder (top == bottom), a cone (top == 0) or anything between.
 std::shared_ptr<Mesh> Frustum(float bottom, float top, float height, int segments) {
@@ -78,9 +102,17 @@ std::shared_ptr<Mesh> Frustum(float bottom, float top, float height, int segment
     };
     if (bottom > 0) cap(-h, bottom, -1);
     if (top > 0) cap(h, top, 1);
+    m->outlineError = Chord(std::max(bottom, top), step);
     return m;
 }
 }  // namespace
+
+const Mesh& Mesh::Level(float pixelsPerUnit, float mostPixels) const {
+    const Mesh* best = this;
+    for (const auto& level : coarser)
+        if (level->outlineError * pixelsPerUnit <= mostPixels) best = level.get();
+    return *best;
+}
 
 void Mesh::RecalculateBounds() {
     if (positions.empty()) {
@@ -119,10 +151,9 @@ std::shared_ptr<const Mesh> Mesh::Box(const Vector3& size) {
     return m;
 }
 
-std::shared_ptr<const Mesh> Mesh::Sphere(float radius, int segments, int rings) {
+namespace {
+std::shared_ptr<Mesh> SphereLevel(float radius, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
-    segments = std::max(3, segments);
-    rings = std::max(2, rings);
     for (int r = 0; r <= rings; ++r) {
         float v = static_cast<float>(r) / static_cast<float>(rings);
         float phi = v * glm::pi<float>();
@@ -134,27 +165,32 @@ std::shared_ptr<const Mesh> Mesh::Sphere(float radius, int segments, int rings) 
         }
     }
     Grid(*m, 0, rings, segments);
-    m->Finish();
+    // A cell's diagonal strays by about both chords together.
+    m->outlineError = Chord(radius, glm::two_pi<float>() / static_cast<float>(segments)) + Chord(radius, glm::pi<float>() / static_cast<float>(rings));
     return m;
+}
+}  // namespace
+
+std::shared_ptr<const Mesh> Mesh::Sphere(float radius, int segments, int rings) {
+    segments = std::max(3, segments);
+    rings = std::max(2, rings);
+    return WithLevels([&](int d) -> std::shared_ptr<Mesh> {
+        const int s = Divided(segments, d, 8), r = Divided(rings, d, 6);
+        return SphereLevel(radius, s, r);
+    });
 }
 
 std::shared_ptr<const Mesh> Mesh::Cylinder(float radius, float height, int segments) {
-    auto m = Frustum(radius, radius, height, segments);
-    m->Finish();
-    return m;
+    return WithLevels([&](int d) { return Frustum(radius, radius, height, Divided(segments, d, 8)); });
 }
 
 std::shared_ptr<const Mesh> Mesh::Cone(float radius, float height, int segments) {
-    auto m = Frustum(radius, 0.f, height, segments);
-    m->Finish();
-    return m;
+    return WithLevels([&](int d) { return Frustum(radius, 0.f, height, Divided(segments, d, 8)); });
 }
 
-std::shared_ptr<const Mesh> Mesh::Capsule(float radius, float height, int segments, int rings) {
-    // `height` is the whole length, caps included; `rings` rows per hemisphere.
+namespace {
+std::shared_ptr<Mesh> CapsuleLevel(float radius, float height, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
-    segments = std::max(3, segments);
-    rings = std::max(1, rings);
     const float half = std::max(0.f, height * 0.5f - radius);
     const int rows = rings * 2 + 1;  // the extra row is the straight middle
     const float length = 2 * half + glm::pi<float>() * radius;
@@ -178,15 +214,23 @@ std::shared_ptr<const Mesh> Mesh::Capsule(float radius, float height, int segmen
         }
     }
     Grid(*m, 0, rows, segments);
-    m->Finish();
+    m->outlineError = Chord(radius, glm::two_pi<float>() / static_cast<float>(segments)) +
+                      Chord(radius, glm::half_pi<float>() / static_cast<float>(rings));
     return m;
 }
+}  // namespace
 
-std::shared_ptr<const Mesh> Mesh::Torus(float radius, float tube, int segments, int sides) {
-    // Lies flat: the ring around the y axis, `radius` to the middle of the tube.
-    auto m = std::make_shared<Mesh>();
+std::shared_ptr<const Mesh> Mesh::Capsule(float radius, float height, int segments, int rings) {
+    // `height` is the whole length, caps included; `rings` rows per hemisphere.
     segments = std::max(3, segments);
-    sides = std::max(3, sides);
+    rings = std::max(1, rings);
+    return WithLevels(
+        [&](int d) { return CapsuleLevel(radius, height, Divided(segments, d, 8), Divided(rings, d, 2)); });
+}
+
+namespace {
+std::shared_ptr<Mesh> TorusLevel(float radius, float tube, int segments, int sides) {
+    auto m = std::make_shared<Mesh>();
     for (int i = 0; i <= segments; ++i) {
         float u = static_cast<float>(i) / static_cast<float>(segments);
         float a = u * glm::two_pi<float>();
@@ -204,8 +248,17 @@ std::shared_ptr<const Mesh> Mesh::Torus(float radius, float tube, int segments, 
             Triangle(*m, idx(i, j), idx(i + 1, j), idx(i, j + 1));
             Triangle(*m, idx(i, j + 1), idx(i + 1, j), idx(i + 1, j + 1));
         }
-    m->Finish();
+    m->outlineError = Chord(radius + tube, glm::two_pi<float>() / static_cast<float>(segments)) +
+                      Chord(tube, glm::two_pi<float>() / static_cast<float>(sides));
     return m;
+}
+}  // namespace
+
+std::shared_ptr<const Mesh> Mesh::Torus(float radius, float tube, int segments, int sides) {
+    // Lies flat: the ring around the y axis, `radius` to the middle of the tube.
+    segments = std::max(3, segments);
+    sides = std::max(3, sides);
+    return WithLevels([&](int d) { return TorusLevel(radius, tube, Divided(segments, d, 8), Divided(sides, d, 8)); });
 }
 
 std::shared_ptr<const Mesh> Mesh::Plane(float width, float depth, int divisions) {

@@ -17,6 +17,17 @@ struct Mesh {
     std::vector<uint32_t> indices;
     Bounds bounds;  // local space
     uint64_t id = 0;  // unique per mesh, for GPU caches
+    // How far the flat triangles stray from the round surface they stand for, at most (local
+    // units; 0 for shapes that are flat anyway).
+    float outlineError = 0;
+    // The same round primitive with fewer segments, finest first, for the renderer to draw where
+    // it is small on screen: a far cloud needs no three thousand triangles, and software drawing
+    // pays for every triangle, however few pixels it covers.
+    std::vector<std::shared_ptr<const Mesh>> coarser;
+
+    // The coarsest of this mesh and its coarser levels whose outline strays at most `mostPixels`
+    // from the round shape, drawn at `pixelsPerUnit` screen pixels per local unit.
+    const Mesh& Level(float pixelsPerUnit, float mostPixels = 1.f) const;
 
     void RecalculateBounds();
     void Finish();  // bounds and id after building
