@@ -1,6 +1,7 @@
 // What the physics does to stay cheap with a hundred fruits about, and that it still behaves:
 // reports go to the behaviours gathered before any handler runs, a hull joined from drawn pieces,
-// triggers that only test for overlap, and bodies that come into the world inside each other.
+// triggers that only test for overlap (and let go of what is still paired but out of reach), and
+// bodies that come into the world inside each other.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -120,12 +121,39 @@ TEST_P(PhysicsOverlapTest, TriggerMeetsTheShapeWhereItIs) {
     EXPECT_EQ(log->Shape("Body"), "ESX");
 }
 
+// A few centimetres apart the broadphase still pairs the two, but the shapes are no longer tested:
+// the overlap they had must end all the same, and come back when they meet again.
+TEST_P(PhysicsOverlapTest, TriggerLetsGoOfABodyJustOutOfReach) {
+    GameObject* zone = StaticBox("Zone", {1, 0, 0}, {1, 1, 1}, 0, true);
+    auto* log = zone->AddComponent<TriggerLog>();
+    GameObject* body = Object("Body", {0.02f, 0, 0});
+    body->AddComponent<Rigidbody>()->useGravity(false);
+    GetParam().add(*body);
+    Steps(3);
+    EXPECT_EQ(log->Shape("Body"), "ES");
+    for (float x : {-0.06f, -0.03f}) {
+        body->transform().position({x, 0, 0});
+        Steps(3);
+        EXPECT_EQ(log->Shape("Body"), "ESX") << "at " << x;
+    }
+    body->transform().position({0.02f, 0, 0});
+    Steps(3);
+    EXPECT_EQ(log->Shape("Body"), "ESXES");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PhysicsOverlapTest,
     ::testing::Values(OverlapCase{"Mesh", [](GameObject& go) {
                                       go.AddComponent<MeshRenderer>()->mesh(Mesh::Sphere(0.5f, 48, 32));
                                       go.AddComponent<MeshCollider>();
                                   }},
+                      OverlapCase{"HalfSizeMesh",
+                                  [](GameObject& go) {
+                                      go.transform().localScale({0.5f, 0.5f, 0.5f});
+                                      go.AddComponent<MeshRenderer>()->mesh(Mesh::Sphere(1.f, 48, 32));
+                                      go.AddComponent<MeshCollider>();
+                                  }},
+                      OverlapCase{"Sphere", [](GameObject& go) { go.AddComponent<SphereCollider>()->radius(0.5f); }},
                       OverlapCase{"Capsule",
                                   [](GameObject& go) {
                                       auto* c = go.AddComponent<CapsuleCollider>();

@@ -225,6 +225,30 @@ bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConve
     return r.status == btGjkEpaSolver2::sResults::Penetrating;  // else GJK gave up: about touching
 }
 
+// Whether a point of the hull (margin aside) lies inside the box: then the two overlap for sure.
+// Cheaper than the search when they overlap deeply, as a trigger the size of its fruit does with
+// the fruits heaped about it.
+bool PointInside(const btBoxShape& box, const btTransform& boxFrame, const btConvexHullShape& hull, const btTransform& frame) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform toBox = boxFrame.inverseTimes(frame);
+    const btVector3 scale = hull.getLocalScaling();
+    const btVector3* points = hull.getUnscaledPoints();
+    for (int i = 0; i < hull.getNumPoints(); ++i) {
+        const btVector3 q = toBox(points[i] * scale);
+        if (std::abs(q.x()) <= half.x() && std::abs(q.y()) <= half.y() && std::abs(q.z()) <= half.z()) return true;
+    }
+    return false;
+}
+
+bool BoxHoldsHullPoint(const btConvexShape& s0, const btTransform& t0, const btConvexShape& s1, const btTransform& t1) {
+    const int k0 = s0.getShapeType(), k1 = s1.getShapeType();
+    if (k0 == BOX_SHAPE_PROXYTYPE && k1 == CONVEX_HULL_SHAPE_PROXYTYPE)
+        return PointInside(static_cast<const btBoxShape&>(s0), t0, static_cast<const btConvexHullShape&>(s1), t1);
+    if (k1 == BOX_SHAPE_PROXYTYPE && k0 == CONVEX_HULL_SHAPE_PROXYTYPE)
+        return PointInside(static_cast<const btBoxShape&>(s1), t1, static_cast<const btConvexHullShape&>(s0), t0);
+    return false;
+}
+
 // A pair with a trigger on a side only needs to know whether the two overlap: GJK alone tells,
 // without the depth search and the contact patch that a solid pair takes. An overlap leaves one
 // point below zero in the manifold, which is all the trigger reports read.
@@ -251,6 +275,11 @@ public:
             const btVector3 far0 = t0 * s0->localGetSupportingVertex(mAxis * t0.getBasis());
             const btVector3 near1 = t1 * s1->localGetSupportingVertex(-mAxis * t1.getBasis());
             if (mAxis.dot(near1 - far0) > 0) return;
+        }
+        if (BoxHoldsHullPoint(*s0, t0, *s1, t1)) {
+            mApart = false;
+            Touch(t0, t1, out);
+            return;
         }
         const btVector3 guess = mAxis.fuzzyZero() ? t1.getOrigin() - t0.getOrigin() : mAxis;
         mAxis.setZero();
@@ -294,6 +323,24 @@ private:
 };
 
 int gWorlds = 0;
+
+// The broadphase pairs objects by boxes grown to spare it work as things move, so many of its
+// pairs are a few centimetres apart. Those whose own boxes (contact distance included) do not
+// meet cannot touch: their old contacts go and the shapes are not tested.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+        if (pair.m_algorithm) {
+            btManifoldArray manifolds;
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1);
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                   int, int);
@@ -366,6 +413,7 @@ struct PhysicsWorld::Impl {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.setInternalTickCallback(&Impl::PreTick, this, true);
         world.setInternalTickCallback(&Impl::PostTick, this, false);
+        dispatcher.setNearCallback(&NearCallback);
         world.setForceUpdateAllAabbs(false);  // sleeping and static objects keep their boxes
         gContactAddedCallback = &ContactAdded;
         gCompoundChildShapePairCallback = &ChildPairAllowed;
@@ -964,6 +1012,8 @@ struct PhysicsWorld::Impl {
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            // Most are solid pairs; the flags sit in the objects, the tags a step further.
+            if (m->getNumContacts() == 0 || (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse())) continue;
             const ObjectTag* t0 = TagOf(m->getBody0());
             const ObjectTag* t1 = TagOf(m->getBody1());
             if (!t0 || !t1 || (!t0->trigger && !t1->trigger)) continue;
