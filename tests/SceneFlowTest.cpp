@@ -200,18 +200,27 @@ TEST_F(SceneFlowTest, TheLoaderWaitsForStartUpAndThenOpensTheIntro) {
     EXPECT_TRUE(ReachScene("Intro", 1));  // within the next check, 0.1 s, and the load
 }
 
+// Reads the bar late in every frame, after the loader's report and before the scene switch at
+// the frame's end: what the frame shows.
+class FillWatcher : public Quorvane::Engine::Behaviour {
+public:
+    Image* fill = nullptr;
+    float* most = nullptr;
+    void LateUpdate() override { *most = std::max(*most, fill->fillAmount()); }
+};
+
 TEST_F(SceneFlowTest, TheLoaderFillsItsProgressBar) {
     Boot();
     Image* fill = GameObject::Find("Progress Fill")->GetComponent<Image>();
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->fillAmount(), 0.f);
     float most = 0;
-    while (InScene("Loader") && engine->unscaledTime() < 3) {
-        most = std::max(most, fill->fillAmount());
-        engine->Frame();
-    }
+    auto* watcher = GameObject::Create("Fill Watcher")->AddComponent<FillWatcher>();
+    watcher->fill = fill;
+    watcher->most = &most;
+    while (InScene("Loader") && engine->unscaledTime() < 3) engine->Frame();
     EXPECT_TRUE(InScene("Intro"));
-    EXPECT_GT(most, 0.5f);
+    EXPECT_FLOAT_EQ(most, 0.9f);
 }
 
 TEST_F(SceneFlowTest, TheIntroShowsTheStoredRank) {

@@ -517,8 +517,9 @@ std::shared_ptr<AsyncOperation> EngineCore::LoadSceneAsync(const std::string& na
 }
 
 void EngineCore::AdvanceAsyncLoads() {
-    // Loading is quick here; progress rises over a few frames so displays have something to show,
-    // and stops at 0.9 while activation is held.
+    // A scene's data is small and read when it switches in, so a load is ready after one frame:
+    // progress goes straight to 0.9, where it stops while activation is held. Each frame spent
+    // here is a frame the player waits for the next screen.
     for (size_t i = 0; i < mAsyncLoads.size(); ++i) {
         auto op = mAsyncLoads[i];
         if (op->mDone) continue;
@@ -527,7 +528,7 @@ void EngineCore::AdvanceAsyncLoads() {
             SwitchScene(op->mScene, op);
             return;  // one switch per frame
         }
-        op->mProgress = std::min(0.9f, op->mProgress + 0.3f);
+        op->mProgress = 0.9f;
     }
 }
 
