@@ -41,6 +41,19 @@ protected:
         std::filesystem::remove_all(mRes, ec);
         std::filesystem::remove_all(mData, ec);
     }
+    // A drawn run offscreen on the simulated clock, its progress in the temporary data folder
+    // (SDL_VIDEODRIVER=offscreen set by the caller before the engine starts).
+    Quorvane::Engine::EngineOptions DrawnOptions(const std::string& scene, int width, int height) const {
+        Quorvane::Engine::EngineOptions o;
+        o.headless = false;
+        o.offscreen = true;
+        o.simulatedClock = true;
+        o.width = width;
+        o.height = height;
+        o.dataDir = mData.string();
+        o.firstScene = scene;
+        return o;
+    }
     // Writes resources/Scenes/<name>.json under the temporary resource folder.
     void Scene(const std::string& name, const std::string& json) { WriteFile(mRes / "Scenes" / (name + ".json"), json); }
     void Resource(const std::string& rel, const std::string& text) { WriteFile(mRes / rel, text); }

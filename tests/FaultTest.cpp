@@ -437,14 +437,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     void StartDrawn(const std::string& scene, const std::string& screenshot = {}, float at = 0) {
-        Quorvane::Engine::EngineOptions o;
-        o.headless = false;
-        o.offscreen = true;
-        o.width = 360;
-        o.height = 640;
+        Quorvane::Engine::EngineOptions o = DrawnOptions(scene, 360, 640);
         o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = scene;
         o.screenshotPath = screenshot;
         o.screenshotAt = at;
         engine = std::make_unique<Quorvane::Engine::EngineCore>(o);

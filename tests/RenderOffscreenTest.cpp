@@ -32,15 +32,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     EngineOptions Options(const std::string& scene) {
-        EngineOptions o;
-        o.headless = false;
-        o.offscreen = true;
-        o.simulatedClock = true;
+        EngineOptions o = DrawnOptions(scene, 360, 640);
         o.forceGles = GetParam();
-        o.width = 360;
-        o.height = 640;
-        o.dataDir = mData.string();
-        o.firstScene = scene;
         return o;
     }
 };
