@@ -25,14 +25,7 @@ class DatasetFilesTest : public QuorvaneTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Quorvane::Engine::EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = "Empty";
-        engine = std::make_unique<Quorvane::Engine::EngineCore>(o);
-        engine->Boot();
-        Log::Clear();
+        StartOnGameResources();
     }
     void TearDown() override {
         for (const auto& e : Log::Entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;

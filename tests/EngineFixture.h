@@ -2,9 +2,11 @@
 // A headless engine over a temporary resource and data folder, for tests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -26,6 +28,18 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// A headless run of the game's own resources, its progress kept in `data`.
+inline Quorvane::Engine::EngineOptions HeadlessGameOptions(const std::filesystem::path& data, const std::string& scene,
+                                                           std::optional<uint64_t> seed = std::nullopt) {
+    Quorvane::Engine::EngineOptions o;
+    o.headless = true;
+    o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
+    o.dataDir = data.string();
+    o.firstScene = scene;
+    o.seed = seed;
+    return o;
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +54,12 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(mRes, ec);
         std::filesystem::remove_all(mData, ec);
+    }
+    // A headless engine on the game's own resources, in an empty scene, with a clean log.
+    void StartOnGameResources(std::optional<uint64_t> seed = std::nullopt) {
+        engine = std::make_unique<Quorvane::Engine::EngineCore>(HeadlessGameOptions(mData, "Empty", seed));
+        engine->Boot();
+        Quorvane::Engine::Log::Clear();
     }
     // A drawn run offscreen on the simulated clock, its progress in the temporary data folder
     // (SDL_VIDEODRIVER=offscreen set by the caller before the engine starts).

@@ -33,16 +33,8 @@ class HolderTest : public QuorvaneTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = "Empty";
-        o.seed = 11;
-        engine = std::make_unique<EngineCore>(o);
-        engine->Boot();
+        StartOnGameResources(11);
         Randomiser::Seed(11);
-        Log::Clear();
     }
 
     static HolderManager* Place(const Vector3& at, bool levitate = false) {

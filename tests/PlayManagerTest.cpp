@@ -24,22 +24,7 @@ using namespace Quorvane::Engine;
 
 namespace {
 
-class PlayManagerTest : public QuorvaneTest::RoundTest {
-protected:
-    static int Rates(const PlayManager& round) {
-        int sum = 0;
-        for (const auto& h : round.Holders()) sum += h.holder ? h.holder->GetTargetRate() : 0;
-        return sum;
-    }
-    static std::string MessageTitle() {
-        auto* m = Messenger::Instance();
-        return m ? Text(m->Title) : "";
-    }
-    static std::string MessageText() {
-        auto* m = Messenger::Instance();
-        return m ? Text(m->Description) : "";
-    }
-};
+class PlayManagerTest : public QuorvaneTest::RoundTest {};
 
 TEST_F(PlayManagerTest, SetUpBuildsTheRoundFromRankFruitAndRemoteValues) {
     RemoteValues({{"MinTargets", 3}, {"MaxTargets", 3}, {"AverageThrowToHit", 6}});

@@ -120,15 +120,7 @@ class PrefabTest : public QuorvaneTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = "Empty";
-        o.seed = 7;
-        engine = std::make_unique<EngineCore>(o);
-        engine->Boot();
-        Log::Clear();
+        StartOnGameResources(7);
     }
     void TearDown() override {
         for (const auto& e : Log::Entries())

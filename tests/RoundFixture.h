@@ -36,6 +36,7 @@
 #include "services/SoundManager.h"
 #include "services/Storage.h"
 #include "ui/CompletePanel.h"
+#include "ui/Messenger.h"
 
 namespace QuorvaneTest {
 
@@ -53,12 +54,7 @@ protected:
     void BootBare(std::uint64_t seed) {
         engine.reset();
         EngineCore::SetInitHook(nullptr);
-        Quorvane::Engine::EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = "Empty";
-        o.seed = seed;
+        Quorvane::Engine::EngineOptions o = QuorvaneTest::HeadlessGameOptions(mData, "Empty", seed);
         o.width = 1080;
         o.height = 1920;
         engine = std::make_unique<EngineCore>(o);
@@ -109,6 +105,20 @@ protected:
         if (!go) return "";
         auto* label = go->GetComponent<Quorvane::Engine::TextGraphic>();
         return label ? label->text() : "";
+    }
+    // The sum of the standing holders' target rates: the points the round can still give.
+    static int Rates(const PlayManager& round) {
+        int sum = 0;
+        for (const auto& h : round.Holders()) sum += h.holder ? h.holder->GetTargetRate() : 0;
+        return sum;
+    }
+    static std::string MessageTitle() {
+        auto* m = Quorvane::Messenger::Instance();
+        return m ? Text(m->Title) : "";
+    }
+    static std::string MessageText() {
+        auto* m = Quorvane::Messenger::Instance();
+        return m ? Text(m->Description) : "";
     }
     static std::string PanelTitle() {
         auto* panel = Quorvane::CompletePanel::Instance();

@@ -33,15 +33,6 @@ protected:
         for (const auto& h : round.Holders()) n += static_cast<bool>(h.downed);
         return n;
     }
-    static int Rates(const PlayManager& round) {
-        int sum = 0;
-        for (const auto& h : round.Holders()) sum += h.holder ? h.holder->GetTargetRate() : 0;
-        return sum;
-    }
-    static std::string MessageTitle() {
-        auto* m = Messenger::Instance();
-        return m ? Text(m->Title) : "";
-    }
     // Knocks a standing target off its holder by hand, as a stray bounce would.
     static void Shove(const HolderManager::Entry& h) {
         h.holder->targetManager->GetComponent<Rigidbody>()->AddForce(Vector3(2.5f, 0.6f, 0), ForceMode::VelocityChange);
