@@ -41,11 +41,7 @@ protected:
         Log::SetConsole(false);
         Log::Clear();
         mData = QuorvaneTest::MakeTempDir("panel-data");
-        Engine::EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = "Empty";
+        Engine::EngineOptions o = QuorvaneTest::HeadlessGameOptions(mData, "Empty");
         o.width = 1080;
         o.height = 1920;
         engine = std::make_unique<Engine::EngineCore>(o);

@@ -102,12 +102,7 @@ protected:
     // so its first line is the first thing the game itself writes.
     EngineCore& Boot(const std::string& firstScene = "Loader", const std::string& remoteUrl = {}) {
         engine.reset();
-        Quorvane::Engine::EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = firstScene;
-        o.seed = 7;
+        Quorvane::Engine::EngineOptions o = QuorvaneTest::HeadlessGameOptions(mData, firstScene, 7);
         o.width = 1080;
         o.height = 1920;
         o.device = device;

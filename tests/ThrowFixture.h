@@ -60,12 +60,7 @@ protected:
                                        Quorvane::Engine::DeviceType device = Quorvane::Engine::DeviceType::Desktop) {
         engine.reset();
         Quorvane::Engine::Input::Clear();
-        Quorvane::Engine::EngineOptions o;
-        o.headless = true;
-        o.resourcesDir = QUORVANE_SOURCE_RESOURCES;
-        o.dataDir = mData.string();
-        o.firstScene = scene;
-        o.seed = 11;
+        Quorvane::Engine::EngineOptions o = QuorvaneTest::HeadlessGameOptions(mData, scene, 11);
         o.width = 1080;
         o.height = 1920;
         o.device = device;
