@@ -267,9 +267,10 @@ TEST(I18nEnglish, CoversTheGameKeys) {
     }
     EXPECT_EQ(Log::Entries().size(), 0u);
 
-    EXPECT_EQ(i18n.Tr("throws left", {1}), "1 throw left");
-    EXPECT_EQ(i18n.Tr("throws left", {3}), "3 throws left");
-    EXPECT_EQ(i18n.Tr("throws left", {12}), "12 throws left");
+    // The caption sits under the counter's own big number, so it does not repeat it.
+    EXPECT_EQ(i18n.Tr("throws left", {1}), "throw left");
+    EXPECT_EQ(i18n.Tr("throws left", {3}), "throws left");
+    EXPECT_EQ(i18n.Tr("throws left", {12}), "throws left");
     EXPECT_EQ(i18n.Tr("multiple shot explain", {1}), "+1 bonus point");
     EXPECT_EQ(i18n.Tr("multiple shot explain", {15}), "+15 bonus points");
     EXPECT_EQ(i18n.Tr("multiple shot explain", {50}), "+50 bonus points");
