@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -224,8 +225,17 @@ TEST_F(PrefabTest, HeavierWeightClassesWeighMore) {
     EXPECT_GT(lightest("heavy"), heaviest("light"));
 }
 
-TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBody) {
-    // Every piece in the body's colour lights up, not only the piece on the fruit's own object.
+// The hue of a colour in degrees, 0 to 360.
+float Hue(Vector3 c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b}), d = hi - lo;
+    if (d <= 0) return 0;
+    float h = hi == c.r ? (c.g - c.b) / d : hi == c.g ? 2 + (c.b - c.r) / d : 4 + (c.r - c.g) / d;
+    return std::fmod(h * 60 + 360, 360.0f);
+}
+
+TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
+    // Every piece in the body's colour lights up, not only the piece on the fruit's own object, and
+    // in the fruit's own hue: a red apple that glows orange reads as an orange.
     for (auto& m : Fruits()) {
         SCOPED_TRACE(m.key);
         GameObject* go = Make(m, {0, 1, 0});
@@ -238,6 +248,8 @@ TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBody) {
             if (glm::length(Vector4(r->sharedMaterial().color) - Vector4(skin)) > 1e-3f) continue;
             const Color e = r->sharedMaterial().emission;
             EXPECT_GT(e.r + e.g + e.b, 0.3f) << "\"" << r->gameObject().name() << "\" stays dark";
+            const float apart = std::abs(Hue(Vector3(e)) - Hue(Vector3(skin)));
+            EXPECT_LT(std::min(apart, 360 - apart), 10.0f) << "\"" << r->gameObject().name() << "\" glows in another hue";
         }
         Destroy(go);
         Frames(1);

@@ -43,9 +43,10 @@ with open(os.path.join(ROOT, "Animations", "fruit.json")) as f:
     FRUIT_CONTROLLER = json.load(f)
 
 
-def glow_controller(paths):
-    """The shared fruit controller with its emission tracks also driving the named children: a fruit
-    whose body is several pieces glows all over, not only on the root's piece."""
+def glow_controller(color, paths):
+    """The shared fruit controller's states and timing, with the glow in the fruit's own colour (an
+    even tint would turn a red apple orange) and its emission tracks also driving the named
+    children: a fruit whose body is several pieces glows all over, not only on the root's piece."""
     c = copy.deepcopy(FRUIT_CONTROLLER)
     for st in c["states"]:
         tracks = st.get("tracks")
@@ -53,6 +54,8 @@ def glow_controller(paths):
             continue
         lst = []
         for prop, spec in tracks.items():
+            if prop == "emission":
+                spec = [[t, glow_of(color, v)] for t, v in spec]
             lst.append({"property": prop, "keys": spec})
             if prop == "emission":
                 for p in paths:
@@ -61,17 +64,26 @@ def glow_controller(paths):
     return c
 
 
-def fruit(name, body, mass, trail, colliders, children, controller_paths=None, scale=None, trigger=None):
+def glow_of(color, key):
+    """A key of the shared glow, brought to the fruit's colour at the same strength: black stays
+    black, and a little white keeps dark fruits visibly lit."""
+    strength = sum(key) / 3
+    if strength == 0:
+        return [0, 0, 0]
+    return R4([min(1.0, strength * (1.4 * ch + 0.15)) for ch in color])
+
+
+GLOWS = {}  # the controller file of each fruit, written beside the shared one
+
+
+def fruit(name, body, mass, trail, colliders, children, controller_paths=(), scale=None, trigger=None):
     comps = [body, {"type": "Rigidbody", "mass": mass, "angularDrag": 0.15}]
     if trigger:
         comps.append({"type": "BoxCollider", "isTrigger": True, "center": R4(trigger[0]), "size": R4(trigger[1])})
     comps += colliders
-    if controller_paths:
-        anim = {"type": "Animator"}
-        anim.update(glow_controller(controller_paths))
-        comps.append(anim)
-    else:
-        comps.append({"type": "Animator", "controller": "Animations/fruit"})
+    controller = "Animations/glow-" + name.lower()
+    GLOWS[controller] = glow_controller(body["color"], controller_paths)
+    comps.append({"type": "Animator", "controller": controller})
     comps.append({"type": "TrailRenderer", "time": 0.45, "startWidth": 0.17, "endWidth": 0, "color": trail,
                   "minVertexDistance": 0.04, "emitting": False})
     comps.append({"type": "Throwable"})
@@ -522,6 +534,8 @@ def main():
     for rel, o in models.items():
         write(os.path.join("Prefabs", rel), o)
         report(rel, o)
+    for rel, c in GLOWS.items():
+        write(rel + ".json", c)
 
 
 if __name__ == "__main__":
