@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +240,23 @@ TEST_F(CompletePanelTest, TheNextButtonStartsTheNextRound) {
     Shown().NextButton->GetComponent<Engine::Button>()->Click();
     Seconds(0.5);
     EXPECT_TRUE(Log::Contains("Start loading scene Demo")) << "the tutorial until it has been shown once";
+}
+
+TEST_F(CompletePanelTest, TheQuitButtonEndsTheGamesLoop) {
+    CompletePanel::Show();
+    Seconds(0.5);
+    GameObject* quit = GameObject::Find("Quit Button");
+    ASSERT_NE(quit, nullptr);
+    ASSERT_TRUE(quit->activeInHierarchy());
+    // A quit is for the whole process and cannot be taken back, so it happens in a child process.
+    EXPECT_EXIT(
+        {
+            quit->GetComponent<Engine::Button>()->Click();
+            const int frames = engine->Run(300);
+            std::_Exit(frames == 0 ? 0 : 10 + frames);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(engine->Run(3), 3) << "this process did not quit";
 }
 
 TEST_F(CompletePanelTest, CallsWithoutAPanelDoNothing) {
