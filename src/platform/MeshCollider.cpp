@@ -60,11 +60,7 @@ std::shared_ptr<const Mesh> MeshCollider::PartsMesh() const {
             continue;
         }
         // From the local values alone, so every copy of a template comes to the same bits.
-        Matrix4 m(1.f);
-        for (const Transform* p = t; p && p != &transform(); p = p->parent())
-            m = glm::translate(Matrix4(1.f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
-                glm::scale(Matrix4(1.f), p->localScale()) * m;
-        pieces.push_back({r->mesh(), m});
+        pieces.push_back({r->mesh(), t->MatrixTo(&transform())});
     }
     // Copies of one template share the joined mesh, and with it the physics world's hull.
     std::string key;

@@ -58,18 +58,6 @@ btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
 
-Matrix4 LocalMatrix(const Transform& t) {
-    return glm::translate(Matrix4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-           glm::scale(Matrix4(1.f), t.localScale());
-}
-
-// The matrix from `from`'s space to `to`'s, from the local values alone, so it stays bit-for-bit
-// the same while neither the chain nor its locals change.
-Matrix4 ChainMatrix(const Transform* from, const Transform* to) {
-    Matrix4 m(1.f);
-    for (const Transform* t = from; t && t != to; t = t->parent()) m = LocalMatrix(*t) * m;
-    return m;
-}
 
 struct PointHash {
     size_t operator()(const std::array<float, 3>& p) const {
@@ -694,7 +682,7 @@ struct PhysicsWorld::Impl {
         bool own = trigger || !owner;
         Matrix4 m(1.f);
         if (own) m = c.transform().localToWorldMatrix();
-        else if (&c.gameObject() != &owner->rb->gameObject()) m = ChainMatrix(&c.transform(), &owner->rb->transform());
+        else if (&c.gameObject() != &owner->rb->gameObject()) m = c.transform().MatrixTo(&owner->rb->transform());
 
         bool reshape = !cd.built || version != cd.version || scale != cd.scale;
         if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || !cd.placed || filterDirty) {

@@ -7,10 +7,20 @@
 
 namespace Quorvane::Engine {
 
+Matrix4 Transform::localMatrix() const {
+    return glm::translate(Matrix4(1.f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
+           glm::scale(Matrix4(1.f), mLocalScale);
+}
+
 Matrix4 Transform::localToWorldMatrix() const {
-    Matrix4 local = glm::translate(Matrix4(1.f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
-                    glm::scale(Matrix4(1.f), mLocalScale);
+    Matrix4 local = localMatrix();
     return mParent ? mParent->localToWorldMatrix() * local : local;
+}
+
+Matrix4 Transform::MatrixTo(const Transform* ancestor) const {
+    Matrix4 m(1.f);
+    for (const Transform* t = this; t && t != ancestor; t = t->parent()) m = t->localMatrix() * m;
+    return m;
 }
 
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }

@@ -29,6 +29,11 @@ public:
     void rotation(const Quaternion& q);
     Vector3 lossyScale() const;
     Matrix4 localToWorldMatrix() const;
+    // Position, rotation and scale as one matrix, relative to the parent.
+    Matrix4 localMatrix() const;
+    // From this transform's space to `ancestor`'s (the world's for none), from the local values
+    // alone: bit-for-bit the same while neither the chain nor its locals change.
+    Matrix4 MatrixTo(const Transform* ancestor) const;
     Matrix4 worldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
