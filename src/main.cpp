@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/Game.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/RendererSystem.h"
-#include "platform/Resources.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/base/Resources.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif

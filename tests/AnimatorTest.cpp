@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include "EngineFixture.h"
-#include "platform/AnimationController.h"
-#include "platform/Animator.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Time.h"
+#include "platform/anim/AnimationController.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/base/Time.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioMixerNull.h"
-#include "platform/AudioMixerSdl.h"
-#include "platform/AudioSource.h"
-#include "platform/Time.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixerNull.h"
+#include "platform/audio/AudioMixerSdl.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Time.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

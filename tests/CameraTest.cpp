@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane::Engine;
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/Engine.h"
-#include "platform/RendererSystem.h"
-#include "platform/Resources.h"
-#include "platform/UiSystem.h"
+#include "platform/scene/Engine.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/base/Resources.h"
+#include "platform/ui/UiSystem.h"
 #include "ui/CompletePanel.h"
 
 using namespace Quorvane;

@@ -11,7 +11,7 @@
 #include "data/Rank.h"
 #include "data/Sound.h"
 #include "data/Target.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "services/RemoteConfig.h"
 
 using namespace Quorvane;

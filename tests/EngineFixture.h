@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 
 namespace QuorvaneTest {
 

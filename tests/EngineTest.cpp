@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/Archive.h"
-#include "platform/Time.h"
+#include "platform/scene/Archive.h"
+#include "platform/base/Time.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

@@ -18,9 +18,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "RoundFixture.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ScriptedInput.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/input/ScriptedInput.h"
 #include "ui/CompletePanel.h"
 
 namespace {

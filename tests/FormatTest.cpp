@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Format.h"
+#include "platform/json/Format.h"
 
 using Quorvane::Engine::Format;
 using Quorvane::Engine::FormatArg;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/ScriptedInput.h"
+#include "platform/base/Log.h"
+#include "platform/input/ScriptedInput.h"
 
 using namespace Quorvane::Engine;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/Application.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/base/Application.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "services/I18n.h"
 
 using Quorvane::I18n;

@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "EngineFixture.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Input.h"
-#include "platform/InputSystem.h"
-#include "platform/ScriptedInput.h"
+#include "platform/ui/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

@@ -5,9 +5,9 @@
 #include <SDL2/SDL.h>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/Input.h"
-#include "platform/InputSystem.h"
+#include "platform/scene/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/JsonBinary.h"
-#include "platform/JsonNode.h"
+#include "platform/json/JsonBinary.h"
+#include "platform/json/JsonNode.h"
 
 using Quorvane::Engine::JsonBinary;
 using Quorvane::Engine::JsonNode;

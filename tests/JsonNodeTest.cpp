@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/JsonNode.h"
+#include "platform/json/JsonNode.h"
 
 using Quorvane::Engine::JsonNode;
 namespace JsonText = Quorvane::Engine::JsonText;

@@ -8,10 +8,10 @@
 
 #include "EngineFixture.h"
 #include "SceneFlowFixture.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Gui.h"
-#include "platform/SceneManager.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Gui.h"
+#include "platform/scene/SceneManager.h"
 #include "ui/MobileDisplay.h"
 
 namespace {

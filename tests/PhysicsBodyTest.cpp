@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/PhysicsMaterial.h"
-#include "platform/Time.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/physics/PhysicsMaterial.h"
+#include "platform/base/Time.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::PhysicsTest;

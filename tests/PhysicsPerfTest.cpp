@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "PhysicsFixture.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/Log.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshRenderer.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/base/Log.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/render/MeshRenderer.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::PhysicsTest;

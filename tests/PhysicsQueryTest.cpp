@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
-#include "platform/Camera.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/MeshCollider.h"
-#include "platform/PhysicsMaterial.h"
+#include "platform/scene/Camera.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsMaterial.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::PhysicsTest;

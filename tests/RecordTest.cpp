@@ -15,7 +15,7 @@
 #include "data/Rank.h"
 #include "data/Sound.h"
 #include "data/Target.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "services/Storage.h"
 
 using namespace Quorvane;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/Log.h"
-#include "platform/RemoteConfigClient.h"
+#include "platform/base/Log.h"
+#include "platform/services/RemoteConfigClient.h"
 #include "services/RemoteConfig.h"
 
 using Quorvane::RemoteConfig;

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/MeshRenderer.h"
+#include "platform/scene/Camera.h"
+#include "platform/render/MeshRenderer.h"
 
 using namespace Quorvane::Engine;
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/GlRenderer.h"
-#include "platform/RendererSystem.h"
-#include "platform/SdlEvents.h"
-#include "platform/TrailRenderer.h"
-#include "platform/Window.h"
+#include "platform/scene/Camera.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/scene/SdlEvents.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/render/gl/Window.h"
 
 using namespace Quorvane::Engine;
 

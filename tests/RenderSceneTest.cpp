@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/Light.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RendererSystem.h"
-#include "platform/TrailRenderer.h"
+#include "platform/scene/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/render/TrailRenderer.h"
 
 using namespace Quorvane::Engine;
 

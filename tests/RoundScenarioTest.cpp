@@ -9,8 +9,8 @@
 
 #include "RoundFixture.h"
 #include "core/Config.h"
-#include "platform/GameServicesClient.h"
-#include "platform/Rigidbody.h"
+#include "platform/services/GameServicesClient.h"
+#include "platform/physics/Rigidbody.h"
 #include "play/ScoreManager.h"
 #include "ui/Messenger.h"
 

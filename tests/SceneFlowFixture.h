@@ -17,12 +17,12 @@
 
 #include "EngineFixture.h"
 #include "core/Game.h"
-#include "platform/Application.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneManager.h"
-#include "platform/ScriptedInput.h"
+#include "platform/base/Application.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/input/ScriptedInput.h"
 
 namespace QuorvaneTest {
 

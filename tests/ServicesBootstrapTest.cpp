@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/CloudServices.h"
-#include "platform/Log.h"
+#include "platform/services/CloudServices.h"
+#include "platform/base/Log.h"
 
 using Quorvane::Engine::CloudServices;
 using Quorvane::Engine::Log;

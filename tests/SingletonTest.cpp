@@ -3,9 +3,9 @@
 
 #include "EngineFixture.h"
 #include "core/Singleton.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/SceneManager.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/SceneManager.h"
 
 namespace Quorvane {
 // A service of the tests' own.

@@ -8,9 +8,9 @@
 
 #include "EngineFixture.h"
 #include "data/Sound.h"
-#include "platform/AudioSource.h"
-#include "platform/JsonBinary.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/json/JsonBinary.h"
+#include "platform/base/Log.h"
 #include "services/SoundManager.h"
 #include "services/Storage.h"
 

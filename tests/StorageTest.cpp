@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "platform/JsonBinary.h"
-#include "platform/Log.h"
+#include "platform/json/JsonBinary.h"
+#include "platform/base/Log.h"
 #include "services/Storage.h"
 
 using Quorvane::Storage;

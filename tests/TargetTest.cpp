@@ -9,11 +9,11 @@
 
 #include "PhysicsFixture.h"
 #include "play/TargetManager.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/physics/Rigidbody.h"
 
 using namespace Quorvane;
 using namespace Quorvane::Engine;

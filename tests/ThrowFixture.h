@@ -13,14 +13,14 @@
 #include "play/IThrowHandler.h"
 #include "play/Thrower.h"
 #include "play/Throwable.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/Rigidbody.h"
-#include "platform/ScriptedInput.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/input/ScriptedInput.h"
 
 namespace QuorvaneTest {
 

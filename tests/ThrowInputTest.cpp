@@ -9,7 +9,7 @@
 
 #include "ThrowFixture.h"
 #include "play/ThrowManager.h"
-#include "platform/Camera.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane;
 using Quorvane::Engine::DeviceType;

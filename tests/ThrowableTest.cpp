@@ -9,12 +9,12 @@
 #include "EngineFixture.h"
 #include "ThrowFixture.h"
 #include "play/MagicManager.h"
-#include "platform/Animator.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/TrailRenderer.h"
+#include "platform/anim/Animator.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "services/SoundManager.h"
 
 using namespace Quorvane;

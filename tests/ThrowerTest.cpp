@@ -9,8 +9,8 @@
 
 #include "EngineFixture.h"
 #include "ThrowFixture.h"
-#include "platform/Collider.h"
-#include "platform/Physics.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 
 using namespace Quorvane;
 using Quorvane::Engine::Collider;

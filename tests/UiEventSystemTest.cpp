@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/CanvasGroup.h"
-#include "platform/EventSystem.h"
-#include "platform/Graphic.h"
-#include "platform/Input.h"
-#include "platform/RectTransform.h"
-#include "platform/Toggle.h"
+#include "platform/ui/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Toggle.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

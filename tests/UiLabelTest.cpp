@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "EngineFixture.h"
-#include "platform/Camera.h"
-#include "platform/Label.h"
-#include "platform/RichLabel.h"
-#include "platform/UiDraw.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RichLabel.h"
+#include "platform/render/UiDraw.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;

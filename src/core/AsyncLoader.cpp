@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "core/IProgressBar.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

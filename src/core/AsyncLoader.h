@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
-#include "platform/SceneManager.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
+#include "platform/scene/SceneManager.h"
 
 namespace Quorvane {
 

@@ -2,11 +2,11 @@
 
 #include "core/Config.h"
 #include "core/GameManager.h"
-#include "platform/Application.h"
-#include "platform/Archive.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/TextGraphic.h"
+#include "platform/base/Application.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 #include "services/RemoteConfig.h"
 
 namespace Quorvane {

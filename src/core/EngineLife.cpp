@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane {
 namespace {

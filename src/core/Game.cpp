@@ -1,7 +1,7 @@
 #include "core/Game.h"
 
 #include "core/GameManager.h"
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane {
 

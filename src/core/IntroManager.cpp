@@ -2,10 +2,10 @@
 
 #include "core/GameManager.h"
 #include "data/Rank.h"
-#include "platform/Archive.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/TextGraphic.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 
 namespace Quorvane {
 

@@ -1,7 +1,7 @@
 #include "core/Loader.h"
 
 #include "core/GameManager.h"
-#include "platform/Registry.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

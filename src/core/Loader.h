@@ -1,7 +1,7 @@
 #pragma once
 // The behaviour of the "Loader" scene: once start-up reports ready, it opens the intro.
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane {
 

@@ -1,8 +1,8 @@
 #include "core/ProgressBar.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

@@ -14,11 +14,11 @@
 #include <typeinfo>
 
 #include "core/EngineLife.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/SceneManager.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/base/Object.h"
+#include "platform/scene/SceneManager.h"
 
 namespace Quorvane {
 

@@ -4,8 +4,8 @@
 
 #include "core/Config.h"
 #include "data/Randomiser.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 
 namespace Quorvane {
 

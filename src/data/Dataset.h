@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/JsonNode.h"
+#include "platform/json/JsonNode.h"
 
 namespace Quorvane {
 

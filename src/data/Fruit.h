@@ -5,7 +5,7 @@
 
 #include "data/Record.h"
 #include "data/Sound.h"
-#include "platform/Math.h"
+#include "platform/base/Math.h"
 
 namespace Quorvane {
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/Engine.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Time.h"
 
 namespace Quorvane {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <random>
 
-#include "platform/Math.h"
+#include "platform/base/Math.h"
 
 namespace Quorvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/Record.h"
-#include "platform/Texture.h"
+#include "platform/render/Texture.h"
 
 namespace Quorvane {
 

@@ -20,9 +20,9 @@
 #include "core/EngineLife.h"
 #include "data/Dataset.h"
 #include "data/Model.h"
-#include "platform/JsonNode.h"
-#include "platform/Math.h"
-#include "platform/Resources.h"
+#include "platform/json/JsonNode.h"
+#include "platform/base/Math.h"
+#include "platform/base/Resources.h"
 
 namespace Quorvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/Record.h"
-#include "platform/AudioClip.h"
+#include "platform/audio/AudioClip.h"
 
 namespace Quorvane {
 

@@ -5,12 +5,12 @@
 #include "data/Randomiser.h"
 #include "data/Rank.h"
 #include "play/TargetManager.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Registry.h"
+#include "platform/base/Time.h"
 #include "ui/Helper.h"
 
 namespace Quorvane {

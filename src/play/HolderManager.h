@@ -8,11 +8,11 @@
 
 #include "data/Fruit.h"
 #include "data/Target.h"
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane {
 

@@ -3,8 +3,8 @@
 // bursting into a spray of bananas a moment after its throw. Each effect attaches a fresh
 // MagicManager to the crazy fruit's object and runs there, so it is centred on the fruit and ends
 // with it.
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane {
 

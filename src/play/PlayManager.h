@@ -10,9 +10,9 @@
 #include "data/Rank.h"
 #include "data/Target.h"
 #include "play/HolderManager.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {
 class Animator;

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "play/HolderManager.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Registry.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

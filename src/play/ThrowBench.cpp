@@ -4,10 +4,10 @@
 
 #include "data/Fruit.h"
 #include "play/ThrowManager.h"
-#include "platform/Archive.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "play/Thrower.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/base/Object.h"
 
 namespace Quorvane {
 

@@ -4,13 +4,13 @@
 #include <numbers>
 
 #include "play/IThrowHandler.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/base/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Registry.h"
+#include "platform/base/Time.h"
 
 namespace Quorvane {
 

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "data/Fruit.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/base/Object.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace Quorvane {
 

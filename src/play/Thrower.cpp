@@ -1,10 +1,10 @@
 #include "play/Thrower.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
+#include "platform/base/Time.h"
 
 namespace Quorvane {
 

@@ -8,11 +8,11 @@
 #include "data/Fruit.h"
 #include "play/IThrowHandler.h"
 #include "play/Throwable.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Event.h"
+#include "platform/base/Math.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane {
 

@@ -1,7 +1,7 @@
 #include "services/Analytics.h"
 
 #include "data/Rank.h"
-#include "platform/AnalyticsClient.h"
+#include "platform/services/AnalyticsClient.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/Storage.h"
 

@@ -1,9 +1,9 @@
 #include "services/GooglePlayGamesManager.h"
 
-#include "platform/AnalyticsClient.h"
-#include "platform/GameServicesClient.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/services/AnalyticsClient.h"
+#include "platform/services/GameServicesClient.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 #include "services/Analytics.h"
 
 namespace Quorvane {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 
 namespace Quorvane {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Format.h"
-#include "platform/JsonNode.h"
+#include "platform/base/Application.h"
+#include "platform/json/Format.h"
+#include "platform/json/JsonNode.h"
 
 namespace Quorvane {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/Singleton.h"
-#include "platform/JsonNode.h"
-#include "platform/RemoteConfigClient.h"
+#include "platform/json/JsonNode.h"
+#include "platform/services/RemoteConfigClient.h"
 
 namespace Quorvane {
 

@@ -4,8 +4,8 @@
 // the frame; a failure is logged as a warning and otherwise ignored.
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane {
 

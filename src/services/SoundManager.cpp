@@ -1,7 +1,7 @@
 #include "services/SoundManager.h"
 
-#include "platform/Log.h"
-#include "platform/Registry.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
 #include "services/Storage.h"
 
 namespace Quorvane {

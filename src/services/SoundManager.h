@@ -7,8 +7,8 @@
 
 #include "core/Singleton.h"
 #include "data/Sound.h"
-#include "platform/AudioSource.h"
-#include "platform/Object.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Object.h"
 
 namespace Quorvane {
 

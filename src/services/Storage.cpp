@@ -14,9 +14,9 @@
 #include "core/Config.h"
 #include "core/EngineLife.h"
 #include "data/Rank.h"
-#include "platform/Application.h"
-#include "platform/JsonBinary.h"
-#include "platform/Log.h"
+#include "platform/base/Application.h"
+#include "platform/json/JsonBinary.h"
+#include "platform/base/Log.h"
 
 namespace Quorvane {
 

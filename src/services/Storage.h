@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/JsonNode.h"
+#include "platform/json/JsonNode.h"
 
 namespace Quorvane {
 

@@ -5,10 +5,10 @@
 // and fills it through the static calls, which always address the panel made last.
 #include <string>
 
-#include "platform/Archive.h"
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {
 class Canvas;

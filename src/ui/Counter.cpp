@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Archive.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
-#include "platform/TextGraphic.h"
+#include "platform/scene/Archive.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 #include "services/I18n.h"
 #include "ui/Localization.h"
 

@@ -6,10 +6,10 @@
 // leads to the game.
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/base/Object.h"
+#include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {
 class TextGraphic;

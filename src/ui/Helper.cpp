@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/SceneManager.h"
-#include "platform/Transform.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/Transform.h"
 
 namespace Quorvane {
 

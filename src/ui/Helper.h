@@ -1,6 +1,6 @@
 #pragma once
 // Small layout and geometry helpers.
-#include "platform/Math.h"
+#include "platform/base/Math.h"
 
 namespace Quorvane::Engine {
 class GameObject;

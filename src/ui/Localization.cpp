@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "core/GameManager.h"
-#include "platform/Archive.h"
-#include "platform/Graphic.h"
-#include "platform/Label.h"
-#include "platform/Registry.h"
-#include "platform/RichLabel.h"
+#include "platform/scene/Archive.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Label.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/RichLabel.h"
 #include "services/I18n.h"
 
 namespace Quorvane {

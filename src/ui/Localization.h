@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/Component.h"
+#include "platform/base/Application.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 

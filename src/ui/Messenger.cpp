@@ -1,11 +1,11 @@
 #include "ui/Messenger.h"
 
-#include "platform/Animator.h"
-#include "platform/Archive.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
-#include "platform/TextGraphic.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 
 namespace Quorvane {
 

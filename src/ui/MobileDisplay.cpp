@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/Format.h"
-#include "platform/Gui.h"
-#include "platform/Input.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/json/Format.h"
+#include "platform/ui/Gui.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Registry.h"
+#include "platform/base/Time.h"
 
 namespace Quorvane {
 

@@ -1,8 +1,8 @@
 #include "ui/PanelPreview.h"
 
 #include "core/Config.h"
-#include "platform/Archive.h"
-#include "platform/Registry.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Registry.h"
 #include "play/ScoreManager.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"

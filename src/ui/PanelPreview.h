@@ -4,7 +4,7 @@
 // on the scene's first object, so the translations are set before the scene's labels wake.
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 

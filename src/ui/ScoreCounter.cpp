@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/Archive.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Registry.h"
-#include "platform/TextGraphic.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 #include "play/ScoreManager.h"
 #include "services/Storage.h"
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "platform/Archive.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/RectTransform.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
-#include "platform/Toggle.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/base/Log.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/scene/Registry.h"
+#include "platform/base/Time.h"
+#include "platform/ui/Toggle.h"
 #include "services/SoundManager.h"
 
 namespace Quorvane {

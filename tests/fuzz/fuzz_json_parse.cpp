@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/JsonNode.h"
+#include "platform/json/JsonNode.h"
 
 using Quorvane::Engine::JsonNode;
 

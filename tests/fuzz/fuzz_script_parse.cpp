@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "platform/Log.h"
-#include "platform/ScriptedInput.h"
+#include "platform/base/Log.h"
+#include "platform/input/ScriptedInput.h"
 
 using Quorvane::Engine::Log;
 using Quorvane::Engine::ScriptedInput;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/JsonBinary.h"
+#include "platform/json/JsonBinary.h"
 
 using Quorvane::Engine::JsonBinary;
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/Format.h"
-#include "platform/JsonNode.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/json/Format.h"
+#include "platform/json/JsonNode.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "services/I18n.h"
 
 using Quorvane::I18n;

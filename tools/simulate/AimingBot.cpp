@@ -10,14 +10,14 @@
 #include "play/TargetManager.h"
 #include "play/Throwable.h"
 #include "play/Thrower.h"
-#include "platform/Camera.h"
-#include "platform/EventSystem.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/base/Log.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace Quorvane::Simulate {
 

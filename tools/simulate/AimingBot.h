@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/Math.h"
+#include "platform/base/Application.h"
+#include "platform/base/Math.h"
 
 namespace Quorvane {
 class PlayManager;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Application.h"
+#include "platform/base/Application.h"
 
 namespace Quorvane::Simulate {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/JsonNode.h"
-#include "platform/Resources.h"
+#include "platform/json/JsonNode.h"
+#include "platform/base/Resources.h"
 
 namespace Quorvane::Simulate {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Resources.h"
+#include "platform/base/Resources.h"
 #include "simulate/ReportChart.h"
 #include "simulate/RoundPool.h"
 #include "simulate/TerminalProgress.h"

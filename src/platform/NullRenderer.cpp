@@ -1,7 +1,0 @@
-#include "platform/NullRenderer.h"
-
-namespace Quorvane::Engine {
-
-void NullRenderer::Draw(const RenderFrame&) { ++mFrames; }
-
-}  // namespace Quorvane::Engine

@@ -1,0 +1,112 @@
+#include "platform/audio/AudioMixerSdl.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/base/Log.h"
+
+namespace Quorvane::Engine {
+
+std::unique_ptr<AudioMixerSdl> AudioMixerSdl::Open(int frequency, int channels) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("No audio (") + SDL_GetError() + "); sounds keep time but stay silent");
+        return nullptr;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_OPUS);  // plain WAV needs none; a missing codec shows when its file loads
+    if (Mix_OpenAudio(frequency, MIX_DEFAULT_FORMAT, channels, 1024) != 0) {
+        Log::Warning(std::string("No audio device (") + Mix_GetError() + "); sounds keep time but stay silent");
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    int freq = 0, ch = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &ch);
+    auto mixer = std::unique_ptr<AudioMixerSdl>(new AudioMixerSdl(freq, ch, SDL_AUDIO_BITSIZE(format) / 8));
+    mixer->mAllocated = Mix_AllocateChannels(16);
+    Log::Info("Audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + ", " +
+              std::to_string(freq) + " Hz, " + std::to_string(ch) + " channels");
+    return mixer;
+}
+
+AudioMixerSdl::AudioMixerSdl(int frequency, int channels, int bytesPerSample)
+    : mFrequency(frequency), mChannels(channels), mBytesPerSample(bytesPerSample) {}
+
+AudioMixerSdl::~AudioMixerSdl() {
+    Mix_HaltChannel(-1);
+    // Clips still held elsewhere keep their sample memory; freeing it after the close is safe.
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+double AudioMixerSdl::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+}
+
+std::shared_ptr<AudioClip> AudioMixerSdl::Decode(const std::string& name, const std::string& bytes,
+                                                 const std::filesystem::path& file) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        Log::Error("Audio clip " + file.string() + " could not be decoded: " + Mix_GetError());
+        return nullptr;
+    }
+    // Decoded into the device's format: the byte count gives the length.
+    const double frameBytes = static_cast<double>(mChannels) * mBytesPerSample;
+    const double length = frameBytes > 0 && mFrequency > 0 ? chunk->alen / frameBytes / mFrequency : 0.0;
+    auto info = AudioClip::ReadInfo(bytes);
+    std::shared_ptr<void> data(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+    return std::make_shared<AudioClip>(name, length, info ? info->frequency : mFrequency, info ? info->channels : mChannels,
+                                       std::move(data), this);
+}
+
+int AudioMixerSdl::TakeChannel() {
+    if (!mFreeChannels.empty()) {
+        int c = mFreeChannels.back();
+        mFreeChannels.pop_back();
+        return c;
+    }
+    if (mNextChannel >= mAllocated) mAllocated = Mix_AllocateChannels(std::max(16, mAllocated * 2));
+    return mNextChannel < mAllocated ? mNextChannel++ : -1;
+}
+
+void AudioMixerSdl::BackendStart(Voice& v) {
+    if (v.clip->decoder() != this || !v.clip->data()) return;  // not decoded here: silent, timed all the same
+    if (v.channel < 0) v.channel = TakeChannel();
+    if (v.channel < 0) return;
+    Mix_Volume(v.channel, static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)));
+    if (Mix_PlayChannel(v.channel, static_cast<Mix_Chunk*>(v.clip->data().get()), v.loop ? -1 : 0) < 0)
+        Log::Warning("Could not play \"" + v.clip->name() + "\": " + Mix_GetError());
+}
+
+void AudioMixerSdl::BackendStop(Voice& v) {
+    if (v.channel >= 0) Mix_HaltChannel(v.channel);
+}
+void AudioMixerSdl::BackendPause(Voice& v) {
+    if (v.channel >= 0) Mix_Pause(v.channel);
+}
+void AudioMixerSdl::BackendResume(Voice& v) {
+    if (v.channel >= 0) Mix_Resume(v.channel);
+}
+void AudioMixerSdl::BackendVolume(Voice& v) {
+    if (v.channel >= 0) Mix_Volume(v.channel, static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)));
+}
+void AudioMixerSdl::BackendRelease(Voice& v) {
+    if (v.channel < 0) return;
+    Mix_HaltChannel(v.channel);
+    mFreeChannels.push_back(v.channel);
+    v.channel = -1;
+}
+
+bool AudioMixerSdl::BackendEnded(const Voice& v) const {
+    // A clip this device cannot play runs on the clock, as in the null mixer.
+    if (v.channel < 0 || v.clip->decoder() != this) return AudioMixer::BackendEnded(v);
+    return Mix_Playing(v.channel) == 0;
+}
+
+}  // namespace Quorvane::Engine

@@ -1,0 +1,275 @@
+#include "platform/json/JsonBinary.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace Quorvane::Engine {
+namespace {
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutString(std::vector<std::uint8_t>& out, std::string_view s) {
+    std::uint64_t n = s.size();
+    do {
+        std::uint8_t b = n & 0x7F;
+        n >>= 7;
+        if (n) b |= 0x80;
+        out.push_back(b);
+    } while (n);
+    out.insert(out.end(), s.begin(), s.end());
+}
+void PutTag(std::vector<std::uint8_t>& out, JsonBinary::Tag t) { out.push_back(static_cast<std::uint8_t>(t)); }
+
+void PutValue(std::vector<std::uint8_t>& out, const std::string& text) {
+    JsonBinary::Tag tag = JsonBinary::ValueTag(text);
+    PutTag(out, tag);
+    switch (tag) {
+        case JsonBinary::Tag::IntValue:
+            PutU32(out, static_cast<std::uint32_t>(JsonText::ToInt(text)));
+            break;
+        case JsonBinary::Tag::FloatValue:
+            PutU32(out, std::bit_cast<std::uint32_t>(JsonText::ToFloat(text)));
+            break;
+        case JsonBinary::Tag::DoubleValue:
+            PutU64(out, std::bit_cast<std::uint64_t>(JsonText::ToDouble(text)));
+            break;
+        case JsonBinary::Tag::BoolValue:
+            out.push_back(JsonText::ToBool(text) ? 1 : 0);
+            break;
+        default:
+            PutString(out, text);
+            break;
+    }
+}
+
+constexpr const char* kPrefix = "Error deserializing JSON. ";
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> b) : bytes_(b) {}
+    std::size_t Pos() const { return pos_; }
+    std::size_t Left() const { return bytes_.size() - pos_; }
+    bool Byte(std::uint8_t& v) {
+        if (Left() < 1) return false;
+        v = bytes_[pos_++];
+        return true;
+    }
+    bool U32(std::uint32_t& v) {
+        if (Left() < 4) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t{bytes_[pos_ + i]} << (8 * i);
+        pos_ += 4;
+        return true;
+    }
+    bool U64(std::uint64_t& v) {
+        if (Left() < 8) return false;
+        v = 0;
+        for (int i = 0; i < 8; ++i) v |= std::uint64_t{bytes_[pos_ + i]} << (8 * i);
+        pos_ += 8;
+        return true;
+    }
+    void Take(std::size_t n, std::string& out) {
+        out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), n);
+        pos_ += n;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+JsonBinary::Tag JsonBinary::ValueTag(std::string_view text) {
+    if (JsonText::FromInt(JsonText::ToInt(text)) == text) return Tag::IntValue;
+    if (JsonText::FromFloat(JsonText::ToFloat(text)) == text) return Tag::FloatValue;
+    if (JsonText::FromDouble(JsonText::ToDouble(text)) == text) return Tag::DoubleValue;
+    if (JsonText::FromBool(JsonText::ToBool(text)) == text) return Tag::BoolValue;
+    return Tag::Value;
+}
+
+std::vector<std::uint8_t> JsonBinary::Encode(const JsonNode& root) {
+    std::vector<std::uint8_t> out;
+    Encode(root, out);
+    return out;
+}
+
+void JsonBinary::Encode(const JsonNode& root, std::vector<std::uint8_t>& out) {
+    using Kind = JsonNode::Kind;
+    auto isContainer = [](const JsonNode& n) { return n.kind_ == Kind::Object || n.kind_ == Kind::Array; };
+    auto header = [&](const JsonNode& n) {
+        PutTag(out, n.kind_ == Kind::Object ? Tag::Class : Tag::Array);
+        PutU32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(n.children_.size())));
+    };
+    if (!isContainer(root)) {
+        PutValue(out, root.text_);
+        return;
+    }
+    struct Frame {
+        const JsonNode* node;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    header(root);
+    stack.push_back({&root, 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.node->children_.size()) {
+            stack.pop_back();
+            continue;
+        }
+        bool inObject = f.node->kind_ == Kind::Object;
+        const JsonNode& child = *f.node->children_[f.next++];
+        if (inObject) PutString(out, child.key_);
+        if (isContainer(child)) {
+            header(child);
+            stack.push_back({&child, 0});  // f is not used after this
+        } else {
+            PutValue(out, child.text_);
+        }
+    }
+}
+
+JsonBinary::DecodeResult JsonBinary::Decode(std::string_view bytes) {
+    return Decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+JsonBinary::DecodeResult JsonBinary::Decode(std::span<const std::uint8_t> bytes) {
+    using Kind = JsonNode::Kind;
+    DecodeResult result;
+    Reader in(bytes);
+
+    auto fail = [&](Error e, std::size_t at, std::string reason) {
+        result.error = e;
+        result.offset = at;
+        result.message = kPrefix + std::move(reason);
+        return false;
+    };
+    auto truncated = [&](std::size_t at, const char* what) {
+        return fail(Error::Truncated, at, "Unexpected end of data at byte " + std::to_string(at) + " while reading " + what);
+    };
+
+    auto readString = [&](std::string& out, const char* what) {
+        std::size_t start = in.Pos();
+        std::uint32_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            std::uint8_t b;
+            if (!in.Byte(b)) return truncated(in.Pos(), what);
+            if (shift == 28 && (b & 0xF0) != 0)
+                return fail(Error::BadLength, start, std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
+            length |= std::uint32_t{b & 0x7Fu} << shift;
+            if (!(b & 0x80)) break;
+        }
+        if (length > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            return fail(Error::BadLength, start, std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
+        if (length > in.Left())
+            return fail(Error::BadLength, start,
+                        std::string("Length ") + std::to_string(length) + " of " + what + " at byte " + std::to_string(start) +
+                            " runs past the end of the data (" + std::to_string(in.Left()) + " bytes left)");
+        in.Take(length, out);
+        return true;
+    };
+
+    struct Frame {
+        JsonNode* node;
+        std::int64_t remaining;
+    };
+    std::vector<Frame> stack;
+
+    // Reads one node's tag and payload into target; a non-empty container is pushed onto the stack.
+    auto readNode = [&](JsonNode& target) {
+        std::size_t at = in.Pos();
+        std::uint8_t tag;
+        if (!in.Byte(tag)) return truncated(at, "a tag");
+        switch (tag) {
+            case 1:
+            case 2: {
+                std::uint32_t raw;
+                if (!in.U32(raw)) return truncated(in.Pos(), "a count");
+                auto count = static_cast<std::int32_t>(raw);
+                target.kind_ = tag == 1 ? Kind::Array : Kind::Object;
+                if (count <= 0) return true;
+                // every element takes at least one byte, every member at least two
+                std::uint64_t least = std::uint64_t(count) * (tag == 1 ? 1 : 2);
+                if (least > in.Left())
+                    return fail(Error::BadLength, at,
+                                "Count " + std::to_string(count) + " at byte " + std::to_string(at) +
+                                    " exceeds the remaining data (" + std::to_string(in.Left()) + " bytes)");
+                target.children_.reserve(std::size_t(count));
+                stack.push_back({&target, count});
+                return true;
+            }
+            case 3:
+                target.kind_ = Kind::String;
+                return readString(target.text_, "a string");
+            case 4: {
+                std::uint32_t raw;
+                if (!in.U32(raw)) return truncated(in.Pos(), "an integer");
+                target.kind_ = Kind::Number;
+                target.text_ = JsonText::FromInt(static_cast<std::int32_t>(raw));
+                return true;
+            }
+            case 5: {
+                std::uint64_t raw;
+                if (!in.U64(raw)) return truncated(in.Pos(), "a double");
+                target.kind_ = Kind::Number;
+                target.text_ = JsonText::FromDouble(std::bit_cast<double>(raw));
+                return true;
+            }
+            case 6: {
+                std::uint8_t b;
+                if (!in.Byte(b)) return truncated(in.Pos(), "a boolean");
+                target.kind_ = Kind::Bool;
+                target.text_ = b ? "true" : "false";
+                return true;
+            }
+            case 7: {
+                std::uint32_t raw;
+                if (!in.U32(raw)) return truncated(in.Pos(), "a float");
+                target.kind_ = Kind::Number;
+                target.text_ = JsonText::FromFloat(std::bit_cast<float>(raw));
+                return true;
+            }
+            default:
+                result.unknownTag = tag;
+                return fail(Error::UnknownTag, at, "Unknown tag: " + std::to_string(tag));
+        }
+    };
+
+    JsonNode root;
+    bool ok = readNode(root);
+    std::string key;
+    while (ok && !stack.empty()) {
+        Frame& f = stack.back();
+        if (f.remaining == 0) {
+            stack.pop_back();
+            continue;
+        }
+        --f.remaining;
+        JsonNode* parent = f.node;  // f may be invalidated by readNode below
+        JsonNode* target;
+        if (parent->kind_ == Kind::Object) {
+            if (!readString(key, "a key")) {
+                ok = false;
+                break;
+            }
+            // A key that occurs twice keeps its first position and takes the later value.
+            target = &parent->MemberForWrite(key);
+        } else {
+            target = parent->AppendChild(std::make_unique<JsonNode>());
+        }
+        ok = readNode(*target);
+    }
+    if (!ok) return result;  // the partial tree is released iteratively
+    result.node = std::move(root);
+    result.bytesRead = in.Pos();
+    return result;
+}
+
+}  // namespace Quorvane::Engine

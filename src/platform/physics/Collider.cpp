@@ -1,0 +1,51 @@
+#include "platform/physics/Collider.h"
+
+#include "platform/scene/Archive.h"
+#include "platform/base/Log.h"
+#include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace Quorvane::Engine {
+
+Collider::~Collider() {
+    if (mWorld && mData) mWorld->Remove(*this);
+}
+
+void Collider::Serialize(Archive& a) {
+    a.Field("isTrigger", mTrigger);
+    std::string materialPath = mMaterial ? mMaterial->name : "";
+    a.Field("material", materialPath);
+    if (!a.IsReading()) return;
+    if (a.Has("enabled")) {
+        bool on = enabled();
+        a.Field("enabled", on);
+        enabled(on);
+    }
+    if (a.Has("material")) {
+        if (materialPath.empty()) {
+            mMaterial.reset();
+        } else {
+            mMaterial = PhysicsMaterial::Load(materialPath);
+            if (!mMaterial)
+                Log::Warning("Physics material \"" + materialPath + "\" of a collider on \"" + gameObject().name() +
+                             "\" is missing; the collider uses the default surface");
+        }
+    }
+}
+
+void Collider::OnEnable() {
+    if (auto* w = PhysicsWorld::Current()) w->Add(*this);
+}
+
+void Collider::OnDisable() {
+    if (mWorld && mData) mWorld->Remove(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (Transform* t = &transform(); t; t = t->parent())
+        for (auto* rb : t->gameObject().GetComponents<Rigidbody>())
+            if (rb->isActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+}  // namespace Quorvane::Engine

@@ -1,0 +1,70 @@
+#pragma once
+// The base of the collider shapes. A collider belongs to the nearest enabled Rigidbody on its
+// object or a parent; without one it is static. A trigger collider takes part in no contact and
+// reports overlaps instead: begin, stay and end go to the behaviours of both objects (and of the
+// objects carrying their bodies), for pairs where at least one side has a body.
+#include <cstdint>
+#include <memory>
+
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/scene/Mesh.h"
+#include "platform/physics/PhysicsMaterial.h"
+
+namespace Quorvane::Engine {
+
+class PhysicsWorld;
+class Rigidbody;
+struct PhysicsColliderData;
+
+// What the physics world builds for a collider, in the collider object's local space.
+struct ColliderGeometry {
+    enum class Kind { Box, Sphere, Capsule, ConvexMesh };
+    Kind kind = Kind::Box;
+    Vector3 center{0, 0, 0};
+    Vector3 size{1, 1, 1};             // box
+    float radius = 0.5f;               // sphere, capsule
+    float height = 2.f;                // capsule, end to end
+    int direction = 1;                 // capsule axis: 0 x, 1 y, 2 z
+    std::shared_ptr<const Mesh> mesh;  // convex mesh
+};
+
+class Collider : public Behaviour {
+public:
+    Collider() { mHearsTriggers = false; }  // keeps the empty trigger handlers
+    ~Collider() override;
+
+    // Scene fields shared by every shape: "isTrigger", "material" (a resource path such as
+    // "Materials/jumping"), "enabled".
+    void Serialize(Archive& a) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    bool isTrigger() const { return mTrigger; }
+    void isTrigger(bool on) { mTrigger = on; }
+
+    // The surface in contacts; none means the default surface.
+    const std::shared_ptr<PhysicsMaterial>& material() const { return mMaterial; }
+    void material(std::shared_ptr<PhysicsMaterial> m) { mMaterial = std::move(m); }
+    const PhysicsMaterial& surface() const { return mMaterial ? *mMaterial : PhysicsMaterial::Default(); }
+
+    // The body this collider moves with, or none when static.
+    Rigidbody* attachedRigidbody() const;
+
+    virtual ColliderGeometry geometry() const = 0;
+    // Changes whenever the geometry does, so the world knows to rebuild the shape.
+    virtual uint64_t geometryVersion() const { return mVersion; }
+
+protected:
+    void GeometryChanged() { ++mVersion; }
+
+private:
+    friend class PhysicsWorld;
+    bool mTrigger = false;
+    std::shared_ptr<PhysicsMaterial> mMaterial;
+    uint64_t mVersion = 0;
+    PhysicsWorld* mWorld = nullptr;
+    PhysicsColliderData* mData = nullptr;
+};
+
+}  // namespace Quorvane::Engine

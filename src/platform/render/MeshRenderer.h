@@ -1,0 +1,52 @@
+#pragma once
+// Draws a mesh with a material. Each renderer gets its own material instance the first time
+// game code changes it, so colouring one object leaves the others alone.
+#include <memory>
+#include <string>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Mesh.h"
+#include "platform/render/Texture.h"
+
+namespace Quorvane::Engine {
+
+struct Material {
+    Color color{1, 1, 1, 1};
+    std::shared_ptr<Texture> mainTexture;
+    Vector2 textureScale{1, 1};
+    float glossiness = 0.3f;
+    Color emission{0, 0, 0, 1};  // added light, for glowing things
+    bool unlit = false;
+    bool transparent = false;  // alpha blended, drawn after the opaque objects
+};
+
+class MeshRenderer : public Behaviour {
+public:
+    // Scene fields: "mesh" (a primitive name: box, sphere, cylinder, capsule, cone, torus, plane),
+    // "size" (box size, or sphere/cylinder/cone radius in x and height in y), "color", "texture",
+    // "textureScale", "glossiness", "emission", "unlit", "transparent", "castShadow".
+    void Serialize(Archive& a) override;
+
+    const std::shared_ptr<const Mesh>& mesh() const { return mMesh; }
+    void mesh(std::shared_ptr<const Mesh> m) { mMesh = std::move(m); }
+
+    // The material for changes: this renderer's own instance, made on first use.
+    Material& material();
+    const Material& sharedMaterial() const { return mMaterial ? *mMaterial : mShared; }
+    void sharedMaterial(const Material& m) { mShared = m; mMaterial.reset(); }
+    bool hasOwnMaterial() const { return mMaterial != nullptr; }
+
+    // World-space box around the mesh under this object's transform.
+    Bounds bounds() const;
+
+    bool castShadow = true;
+
+private:
+    std::shared_ptr<const Mesh> mMesh;
+    std::string mMeshName;
+    Vector3 mSize{0, 0, 0};
+    Material mShared;
+    std::unique_ptr<Material> mMaterial;
+};
+
+}  // namespace Quorvane::Engine

@@ -1,0 +1,7 @@
+#include "platform/render/NullRenderer.h"
+
+namespace Quorvane::Engine {
+
+void NullRenderer::Draw(const RenderFrame&) { ++mFrames; }
+
+}  // namespace Quorvane::Engine

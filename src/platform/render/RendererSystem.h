@@ -1,0 +1,68 @@
+#pragma once
+// The drawing system: owns the window (none in headless runs), its event pump and a backend,
+// gathers what the scene shows each frame and hands it to the backend.
+//
+// PollEvents pumps the SDL events and keeps Camera::screenSize equal to the drawable size.
+// Render (priority 50, after the UI system has filled UiDrawList at 40) draws the 3D scene and
+// the UI batches, takes the screenshot when one is due, then swaps.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/Engine.h"
+#include "platform/render/Renderer.h"
+
+namespace Quorvane::Engine {
+
+class Window;
+class MeshRenderer;
+
+class RendererSystem : public EngineSystem {
+public:
+    explicit RendererSystem(const EngineOptions& options);
+    ~RendererSystem() override;
+
+    void PollEvents() override;
+    void Render() override;
+    void SceneUnloading(Scene& scene) override;
+
+    // Why drawing could not start for the most recent engine (no display, no GL context), as one
+    // line with what to do about it; empty when it started. The engine is asked to quit then.
+    static const std::string& startupFailure();
+
+    bool drawing() const { return mWindow != nullptr; }
+    bool gles() const;
+    Renderer& backend() { return *mBackend; }
+    // What the last frame drew. The pointers in it are only good within that frame.
+    const RenderFrame& lastFrame() const { return mFrame; }
+    // The screenshot asked for in the options has been written.
+    bool screenshotWritten() const { return mScreenshotWritten; }
+    // Average time to draw and present one frame, in milliseconds (0 before the first frame).
+    double averageFrameMs() const { return mFramesTimed ? mDrawSeconds * 1000.0 / mFramesTimed : 0.0; }
+    // Frames drawn, and frames not drawn because their picture was the one already on screen.
+    int framesDrawn() const { return mFramesTimed; }
+    int framesUnchanged() const { return mFramesUnchanged; }
+
+private:
+    void Gather(RenderFrame& frame);
+    void GatherShadows(RenderFrame& frame, const std::vector<MeshRenderer*>& renderers);
+    bool FlatTop(const Mesh& mesh);
+    void TakeScreenshot();
+
+    EngineOptions mOptions;
+    std::unique_ptr<Window> mWindow;
+    std::unique_ptr<Renderer> mBackend;
+    RenderFrame mFrame;
+    std::unordered_map<uint64_t, bool> mFlatTops;
+    bool mScreenshotDone = false;
+    bool mScreenshotWritten = false;
+    double mDrawSeconds = 0;
+    int mFramesTimed = 0;
+    int mFramesUnchanged = 0;
+    std::vector<uint8_t> mKey, mShownKey;  // what this frame and the frame on screen show
+    bool mMustDraw = true;
+    int mEvents = -1;
+};
+
+}  // namespace Quorvane::Engine

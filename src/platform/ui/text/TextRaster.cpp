@@ -1,0 +1,402 @@
+#include "platform/ui/text/TextRaster.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/ui/text/Font.h"
+
+namespace Quorvane::Engine {
+namespace {
+
+constexpr int kMaxSide = 4096;  // what every GL texture can hold
+
+bool ParseHex(const std::string& s, Color& c) {
+    std::string h = s;
+    if (h.size() >= 2 && (h.front() == '"' || h.front() == '\'') && h.back() == h.front()) h = h.substr(1, h.size() - 2);
+    if (h.empty() || h[0] != '#' || (h.size() != 7 && h.size() != 9)) return false;
+    if (h.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) return false;
+    auto byte = [&](size_t i) { return static_cast<float>(std::strtol(h.substr(i, 2).c_str(), nullptr, 16)) / 255.f; };
+    c = {byte(1), byte(3), byte(5), h.size() == 9 ? byte(7) : 1.f};
+    return true;
+}
+
+bool ParseSize(const std::string& s, float& size) {
+    if (s.empty() || s.size() > 6) return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !(v > 0) || v > 1000) return false;
+    size = static_cast<float>(v);
+    return true;
+}
+
+size_t Utf8Bytes(const std::string& s, size_t chars) {
+    size_t i = 0;
+    while (i < s.size() && chars > 0) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        --chars;
+    }
+    return i;
+}
+
+struct Piece {
+    enum Kind { Word, Space, Break } kind;
+    std::string text;
+    int run;
+    int width = 0;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    int width = 0, ascent = 0, descent = 0, skip = 0;
+};
+
+struct Canvas8 {
+    int w, h;
+    std::vector<float> rgba;  // straight alpha, top row first
+    float* at(int x, int y) { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
+};
+
+// Lays a rendered run over the canvas in a colour (coverage from the surface's alpha).
+void Composite(Canvas8& dst, SDL_Surface* src, int x0, int y0, const Color& color) {
+    SDL_Surface* s = src;
+    if (src->format->format != SDL_PIXELFORMAT_ARGB8888) s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!s) return;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        int dy = y0 + y;
+        if (dy < 0 || dy >= dst.h) continue;
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch));
+        for (int x = 0; x < s->w; ++x) {
+            int dx = x0 + x;
+            if (dx < 0 || dx >= dst.w) continue;
+            float a = static_cast<float>(row[x] >> 24) / 255.f * color.a;
+            if (a <= 0) continue;
+            float* d = dst.at(dx, dy);
+            float outA = a + d[3] * (1 - a);
+            for (int k = 0; k < 3; ++k) d[k] = (color[k] * a + d[k] * d[3] * (1 - a)) / outA;
+            d[3] = outA;
+        }
+    }
+    SDL_UnlockSurface(s);
+    if (s != src) SDL_FreeSurface(s);
+}
+
+// The outline mask: the glyphs' coverage grown by a disc of radius r, with a soft rim.
+std::vector<float> Dilate(Canvas8& fill, int r) {
+    std::vector<float> out(static_cast<size_t>(fill.w) * static_cast<size_t>(fill.h), 0.f);
+    struct Off {
+        int dx, dy;
+        float w;
+    };
+    std::vector<Off> offs;
+    for (int dy = -r - 1; dy <= r + 1; ++dy)
+        for (int dx = -r - 1; dx <= r + 1; ++dx) {
+            float w = std::clamp(static_cast<float>(r) + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0.f, 1.f);
+            if (w > 0) offs.push_back({dx, dy, w});
+        }
+    auto alpha = [&](int x, int y) { return x < 0 || y < 0 || x >= fill.w || y >= fill.h ? 0.f : fill.at(x, y)[3]; };
+    for (int y = 0; y < fill.h; ++y)
+        for (int x = 0; x < fill.w; ++x) {
+            float a = alpha(x, y);
+            if (a <= 0) continue;
+            // Inside a glyph the neighbours' discs already cover everything this one would.
+            if (a >= 1 && alpha(x - 1, y) >= 1 && alpha(x + 1, y) >= 1 && alpha(x, y - 1) >= 1 && alpha(x, y + 1) >= 1) {
+                out[static_cast<size_t>(y) * static_cast<size_t>(fill.w) + static_cast<size_t>(x)] = 1;
+                continue;
+            }
+            for (auto& o : offs) {
+                int qx = x + o.dx, qy = y + o.dy;
+                if (qx < 0 || qy < 0 || qx >= fill.w || qy >= fill.h) continue;
+                float& q = out[static_cast<size_t>(qy) * static_cast<size_t>(fill.w) + static_cast<size_t>(qx)];
+                q = std::max(q, a * o.w);
+            }
+        }
+    return out;
+}
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+}  // namespace
+
+std::vector<TextRun> TextRaster::ParseRich(const std::string& text) {
+    struct Open {
+        char kind;  // b, i, c, s
+        bool bold, italic, hasColor;
+        Color color;
+        float size;
+    };
+    std::vector<TextRun> runs;
+    std::vector<Open> stack;
+    TextRun cur;
+    auto flush = [&] {
+        if (cur.text.empty()) return;
+        if (!runs.empty()) {
+            TextRun& last = runs.back();
+            if (last.bold == cur.bold && last.italic == cur.italic && last.hasColor == cur.hasColor &&
+                (!cur.hasColor || last.color == cur.color) && last.size == cur.size) {
+                last.text += cur.text;
+                cur.text.clear();
+                return;
+            }
+        }
+        runs.push_back(cur);
+        cur.text.clear();
+    };
+    auto push = [&](char kind) { stack.push_back({kind, cur.bold, cur.italic, cur.hasColor, cur.color, cur.size}); };
+    auto close = [&](char kind) {
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if (it->kind != kind) continue;
+            flush();
+            if (kind == 'b') cur.bold = it->bold;
+            if (kind == 'i') cur.italic = it->italic;
+            if (kind == 'c') cur.hasColor = it->hasColor, cur.color = it->color;
+            if (kind == 's') cur.size = it->size;
+            stack.erase(std::next(it).base());
+            return true;
+        }
+        return false;
+    };
+
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                std::string tag = text.substr(i + 1, end - i - 1);
+                bool taken = true;
+                Color c;
+                float size = 0;
+                if (tag == "b") flush(), push('b'), cur.bold = true;
+                else if (tag == "i") flush(), push('i'), cur.italic = true;
+                else if (tag.rfind("color=", 0) == 0 && ParseHex(tag.substr(6), c)) flush(), push('c'), cur.hasColor = true, cur.color = c;
+                else if (tag.rfind("size=", 0) == 0 && ParseSize(tag.substr(5), size)) flush(), push('s'), cur.size = size;
+                else if (tag == "/b") taken = close('b');
+                else if (tag == "/i") taken = close('i');
+                else if (tag == "/color") taken = close('c');
+                else if (tag == "/size") taken = close('s');
+                else taken = false;
+                if (taken) {
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        cur.text += text[i];
+    }
+    flush();
+    return runs;
+}
+
+bool TextRaster::Update(const TextRasterKey& key) {
+    if (mHaveKey && key == mKey) return mDrawn;
+    mKey = key;
+    mHaveKey = true;
+    mDrawn = Render();
+    return mDrawn;
+}
+
+bool TextRaster::Render() {
+    const TextRasterKey& k = mKey;
+    mContentW = mContentH = mLines = 0;
+    if (k.text.empty() || k.pixelSize <= 0) return false;
+
+    std::vector<TextRun> runs;
+    if (k.rich) runs = ParseRich(k.text);
+    else runs.push_back(TextRun{k.text});
+    bool anyItalic = false;
+    std::vector<int> px(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        runs[r].bold = runs[r].bold || k.bold;
+        anyItalic = anyItalic || runs[r].italic;
+        px[r] = runs[r].size > 0 ? std::max(1, static_cast<int>(std::lround(runs[r].size * k.unitsToPixels))) : k.pixelSize;
+    }
+    auto font = [&](int run) {
+        const TextRun& r = runs[static_cast<size_t>(run)];
+        return Font::Get(r.bold, r.italic, px[static_cast<size_t>(run)]);
+    };
+    TTF_Font* base = Font::Get(k.bold, false, k.pixelSize);
+    if (!base) return false;
+    auto measure = [&](int run, const std::string& s) {
+        int w = 0, h = 0;
+        TTF_Font* f = font(run);
+        if (f && !s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        return w;
+    };
+
+    // Pieces: words, runs of spaces and line breaks, each in one run's style.
+    std::vector<Piece> pieces;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::string& s = runs[r].text;
+        for (size_t i = 0; i < s.size();) {
+            char ch = s[i];
+            if (ch == '\r') {
+                ++i;
+                continue;
+            }
+            if (ch == '\n') {
+                pieces.push_back({Piece::Break, "", static_cast<int>(r)});
+                ++i;
+                continue;
+            }
+            bool space = ch == ' ' || ch == '\t';
+            size_t j = i;
+            while (j < s.size() && s[j] != '\n' && s[j] != '\r' && ((s[j] == ' ' || s[j] == '\t') == space)) ++j;
+            std::string t = s.substr(i, j - i);
+            if (space) std::replace(t.begin(), t.end(), '\t', ' ');
+            pieces.push_back({space ? Piece::Space : Piece::Word, t, static_cast<int>(r)});
+            i = j;
+        }
+    }
+    for (auto& p : pieces) p.width = measure(p.run, p.text);
+
+    // Lines, breaking at spaces to fit the wrap width and inside words only when one word is wider.
+    std::vector<Line> lines(1);
+    std::vector<Piece> spaces;
+    const int wrap = k.wrapWidth;
+    auto newLine = [&] {
+        spaces.clear();
+        lines.emplace_back();
+    };
+    for (auto& p : pieces) {
+        Line* line = &lines.back();
+        if (p.kind == Piece::Break) {
+            newLine();
+            continue;
+        }
+        if (p.kind == Piece::Space) {
+            spaces.push_back(p);
+            continue;
+        }
+        int spaceW = 0;
+        for (auto& s : spaces) spaceW += s.width;
+        if (wrap > 0 && !line->pieces.empty() && line->width + spaceW + p.width > wrap) {
+            newLine();
+            line = &lines.back();
+        } else {
+            for (auto& s : spaces) line->pieces.push_back(s);
+            line->width += spaceW;
+            spaces.clear();
+        }
+        Piece word = p;
+        while (wrap > 0 && line->width + word.width > wrap && !word.text.empty()) {
+            int extent = 0, count = 0;
+            TTF_Font* f = font(word.run);
+            if (f) TTF_MeasureUTF8(f, word.text.c_str(), std::max(0, wrap - line->width), &extent, &count);
+            if (count <= 0 && !line->pieces.empty()) {
+                newLine();
+                line = &lines.back();
+                continue;
+            }
+            size_t bytes = Utf8Bytes(word.text, static_cast<size_t>(std::max(count, 1)));
+            if (bytes >= word.text.size()) break;
+            Piece head{Piece::Word, word.text.substr(0, bytes), word.run};
+            head.width = measure(head.run, head.text);
+            line->pieces.push_back(head);
+            line->width += head.width;
+            word.text = word.text.substr(bytes);
+            word.width = measure(word.run, word.text);
+            newLine();
+            line = &lines.back();
+        }
+        line->pieces.push_back(word);
+        line->width += word.width;
+    }
+
+    // Line heights from the largest font on each line.
+    int contentW = 0, contentH = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        auto take = [&](TTF_Font* f) {
+            if (!f) return;
+            l.ascent = std::max(l.ascent, TTF_FontAscent(f));
+            l.descent = std::max(l.descent, -TTF_FontDescent(f));
+            l.skip = std::max(l.skip, TTF_FontLineSkip(f));
+        };
+        for (auto& p : l.pieces) take(font(p.run));
+        if (l.pieces.empty()) take(base);
+        contentW = std::max(contentW, l.width);
+        int height = i + 1 < lines.size() ? static_cast<int>(std::lround(static_cast<float>(l.skip) * k.lineSpacing))
+                                          : l.ascent + l.descent;
+        contentH += std::max(0, height);
+    }
+    if (contentW <= 0) return false;
+
+    const int pad = k.outline + 2;
+    mMarginX = pad + static_cast<int>(std::ceil(static_cast<float>(k.pixelSize) * (anyItalic ? 0.3f : 0.1f)));
+    mMarginY = pad;
+    const int regionW = std::min(kMaxSide, contentW + 2 * mMarginX);
+    const int regionH = std::min(k.outline > 0 ? kMaxSide / 2 : kMaxSide, contentH + 2 * mMarginY);
+    mContentW = contentW;
+    mContentH = contentH;
+    mLines = static_cast<int>(lines.size());
+
+    // Transparent pixels carry the text's colour too, so filtering at the glyphs' edges does not
+    // darken them.
+    Canvas8 fill{regionW, regionH, {}};
+    const Color clear = k.rich ? Color{Vector3(k.baseColor), 0.f} : Color{1, 1, 1, 0};
+    fill.rgba.reserve(static_cast<size_t>(regionW) * static_cast<size_t>(regionH) * 4);
+    for (int i = 0; i < regionW * regionH; ++i)
+        for (int c = 0; c < 4; ++c) fill.rgba.push_back(clear[c]);
+    int top = mMarginY;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        int x = mMarginX + (k.lineAlign == 1 ? (contentW - l.width) / 2 : k.lineAlign == 2 ? contentW - l.width : 0);
+        int baseline = top + l.ascent;
+        // Consecutive pieces of one run render together, keeping the font's spacing between words.
+        for (size_t p = 0; p < l.pieces.size();) {
+            size_t q = p;
+            std::string s;
+            int width = 0;
+            while (q < l.pieces.size() && l.pieces[q].run == l.pieces[p].run) {
+                s += l.pieces[q].text;
+                width += l.pieces[q].width;
+                ++q;
+            }
+            const TextRun& run = runs[static_cast<size_t>(l.pieces[p].run)];
+            TTF_Font* f = font(l.pieces[p].run);
+            if (f && s.find_first_not_of(' ') != std::string::npos) {
+                if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
+                    Color c = !k.rich ? Color{1, 1, 1, 1} : run.hasColor ? run.color : Color{Vector3(k.baseColor), 1.f};
+                    Composite(fill, surf, x, baseline - TTF_FontAscent(f), c);
+                    SDL_FreeSurface(surf);
+                }
+            }
+            x += width;
+            p = q;
+        }
+        top += i + 1 < lines.size() ? static_cast<int>(std::lround(static_cast<float>(l.skip) * k.lineSpacing)) : 0;
+    }
+
+    std::vector<float> outline;
+    if (k.outline > 0) outline = Dilate(fill, k.outline);
+    const int regions = k.outline > 0 ? 2 : 1;
+    const int totalH = regionH * regions;
+    std::vector<uint8_t> pixels(static_cast<size_t>(regionW) * static_cast<size_t>(totalH) * 4);
+    // Image rows top first: the glyphs, then the outline mask. Texture rows go bottom up.
+    for (int row = 0; row < totalH; ++row) {
+        uint8_t* dst = &pixels[static_cast<size_t>(totalH - 1 - row) * static_cast<size_t>(regionW) * 4];
+        for (int x = 0; x < regionW; ++x, dst += 4) {
+            if (row < regionH) {
+                const float* s = fill.at(x, row);
+                dst[0] = Byte(s[0]), dst[1] = Byte(s[1]), dst[2] = Byte(s[2]), dst[3] = Byte(s[3]);
+            } else {
+                dst[0] = dst[1] = dst[2] = 255;
+                dst[3] = Byte(outline[static_cast<size_t>(row - regionH) * static_cast<size_t>(regionW) + static_cast<size_t>(x)]);
+            }
+        }
+    }
+    const float share = 1.f / static_cast<float>(regions);
+    mFillUv = {0, 1 - share, 1, share};
+    mOutlineUv = k.outline > 0 ? Rect{0, 0, 1, share} : Rect{};
+    if (mTexture) mTexture->SetPixels(regionW, totalH, std::move(pixels));
+    else {
+        mTexture = std::make_shared<Texture>(regionW, totalH, std::move(pixels));
+        mTexture->name("text");
+    }
+    return true;
+}
+
+}  // namespace Quorvane::Engine
