@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/Game.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/render/RendererSystem.h"
 #include "platform/base/Resources.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/scene/Engine.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif
@@ -74,7 +74,8 @@ int Fail(const std::string& msg) {
 int main(int argc, char** argv) {
 #ifdef QUORVANE_SIMULATOR
     // `quorvane simulate ...` plays rounds with a bot instead of opening the game.
-    if (argc > 1 && std::strcmp(argv[1], "simulate") == 0) return Quorvane::Simulate::Simulator::Main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "simulate") == 0)
+        return Quorvane::Simulate::Simulator::Main(argc - 1, argv + 1);
 #endif
     EngineOptions opt;
     opt.headless = false;
@@ -107,9 +108,11 @@ int main(int argc, char** argv) {
         } else if (a == "--gles") {
             opt.forceGles = true;
         } else if (a == "--frames") {
-            if (!(v = next(a.c_str())) || !ParseInt(v, frames) || frames < 0) return Fail("--frames needs a whole number");
+            if (!(v = next(a.c_str())) || !ParseInt(v, frames) || frames < 0)
+                return Fail("--frames needs a whole number");
         } else if (a == "--seconds") {
-            if (!(v = next(a.c_str())) || !ParseDouble(v, seconds) || seconds < 0) return Fail("--seconds needs a number");
+            if (!(v = next(a.c_str())) || !ParseDouble(v, seconds) || seconds < 0)
+                return Fail("--seconds needs a number");
         } else if (a == "--scene") {
             if (!(v = next(a.c_str()))) return Fail("--scene needs a name");
             opt.firstScene = v;
@@ -145,9 +148,12 @@ int main(int argc, char** argv) {
         } else if (a == "--device") {
             if (!(v = next(a.c_str()))) return Fail("--device needs desktop or handheld");
             std::string d = v;
-            if (d == "desktop") opt.device = DeviceType::Desktop;
-            else if (d == "handheld") opt.device = DeviceType::Handheld;
-            else return Fail("--device needs desktop or handheld");
+            if (d == "desktop")
+                opt.device = DeviceType::Desktop;
+            else if (d == "handheld")
+                opt.device = DeviceType::Handheld;
+            else
+                return Fail("--device needs desktop or handheld");
         } else if (a == "--input") {
             if (!(v = next(a.c_str()))) return Fail("--input needs a file");
             opt.inputScript = v;
@@ -169,8 +175,9 @@ int main(int argc, char** argv) {
 
     if (!opt.screenshotPath.empty()) {
         if (opt.headless) {
-            std::fprintf(stderr, "quorvane: --screenshot needs drawing, which a headless run does not do; drop --headless "
-                                 "(and add --offscreen where there is no display)\n");
+            std::fprintf(stderr,
+                         "quorvane: --screenshot needs drawing, which a headless run does not do; drop --headless "
+                         "(and add --offscreen where there is no display)\n");
             return 2;
         }
         // Without a display the picture is drawn offscreen. Screenshots run on the simulated clock,
@@ -197,7 +204,9 @@ int main(int argc, char** argv) {
             if (!opt.screenshotPath.empty()) {
                 auto* renderer = engine.GetSystem<RendererSystem>();
                 if (!renderer || !renderer->screenshotWritten()) {
-                    if (quiet) std::fprintf(stderr, "quorvane: the screenshot %s was not written\n", opt.screenshotPath.c_str());
+                    if (quiet)
+                        std::fprintf(stderr, "quorvane: the screenshot %s was not written\n",
+                                     opt.screenshotPath.c_str());
                     exitCode = 1;
                 }
             }

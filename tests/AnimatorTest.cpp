@@ -1,16 +1,16 @@
 // Animators and their controllers: parameters and transitions, keyframed clips, clip events, and
 // the controllers the game ships in resources/Animations.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/anim/Animator.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;
@@ -32,15 +32,21 @@ public:
     Color color{1, 1, 1, 1};
     float fill = 1;
     bool SetAnimatedValue(const std::string& property, const Vector4& v) override {
-        if (property == "color") color = v;
-        else if (property == "fillAmount") fill = v.x;
-        else return false;
+        if (property == "color")
+            color = v;
+        else if (property == "fillAmount")
+            fill = v.x;
+        else
+            return false;
         return true;
     }
     bool GetAnimatedValue(const std::string& property, Vector4& v) const override {
-        if (property == "color") v = color;
-        else if (property == "fillAmount") v = {fill, 0, 0, 0};
-        else return false;
+        if (property == "color")
+            v = color;
+        else if (property == "fillAmount")
+            v = {fill, 0, 0, 0};
+        else
+            return false;
         return true;
     }
 };
@@ -129,7 +135,7 @@ TEST_F(AnimatorTest, IntegerConditionPicksItsState) {
             {"name": "lev3", "loop": true, "duration": 1,
              "transitions": [{"to": "idle", "conditions": [{"param": "levType", "less": 3}]}]}
         ]})");
-    const std::pair<int, const char*> cases[] = {{0, "idle"}, {1, "lev1"}, {2, "lev2"}, {3, "lev3"},
+    const std::pair<int, const char*> cases[] = {{0, "idle"}, {1, "lev1"}, {2, "lev2"},  {3, "lev3"},
                                                  {7, "lev3"}, {0, "idle"}, {-1, "idle"}, {2, "lev2"}};
     for (auto& [value, state] : cases) {
         a->SetInteger("levType", value);
@@ -147,11 +153,11 @@ TEST_F(AnimatorTest, ClipEventCallsItsMethodOncePerPass) {
         int calls;
     };
     const Case cases[] = {
-        {true, 0.5f, 0.25f, 2.0, 4},   // 0.25, 0.75, 1.25, 1.75
-        {true, 0.5f, 0.0f, 1.2, 3},    // the start of each pass: 0, 0.5, 1.0
-        {true, 0.05f, 0.02f, 1.0, 20}, // several passes within one frame
-        {false, 0.5f, 0.5f, 2.0, 1},   // a clip that holds its end calls once
-        {false, 0.5f, 0.8f, 2.0, 1},   // an event past the end of a held clip comes at its end
+        {true, 0.5f, 0.25f, 2.0, 4},    // 0.25, 0.75, 1.25, 1.75
+        {true, 0.5f, 0.0f, 1.2, 3},     // the start of each pass: 0, 0.5, 1.0
+        {true, 0.05f, 0.02f, 1.0, 20},  // several passes within one frame
+        {false, 0.5f, 0.5f, 2.0, 1},    // a clip that holds its end calls once
+        {false, 0.5f, 0.8f, 2.0, 1},    // an event past the end of a held clip comes at its end
     };
     Start();
     for (const auto& c : cases) {
@@ -159,16 +165,19 @@ TEST_F(AnimatorTest, ClipEventCallsItsMethodOncePerPass) {
                            R"(, "duration": )" + std::to_string(c.duration) + R"(, "events": [{"time": )" +
                            std::to_string(c.eventTime) + R"(, "method": "Ping"}]}]})");
         Seconds(c.seconds);
-        EXPECT_EQ(probe->pings, c.calls) << "loop " << c.loop << ", clip " << c.duration << " s, event at " << c.eventTime;
+        EXPECT_EQ(probe->pings, c.calls) << "loop " << c.loop << ", clip " << c.duration << " s, event at "
+                                         << c.eventTime;
         Destroy(&a->gameObject());
     }
 }
 
 TEST_F(AnimatorTest, EventWithNoTakerIsLoggedOnce) {
     Start();
-    auto* a = Animated(R"({"states": [{"name": "s", "loop": true, "duration": 0.1, "events": [{"time": 0.05, "method": "Nobody"}]}]})");
+    auto* a = Animated(
+        R"({"states": [{"name": "s", "loop": true, "duration": 0.1, "events": [{"time": 0.05, "method": "Nobody"}]}]})");
     Seconds(1.0);
-    EXPECT_EQ(Log::Count("Animator on \"thing\": no behaviour there has the method \"Nobody\" that state \"s\" calls"), 1);
+    EXPECT_EQ(Log::Count("Animator on \"thing\": no behaviour there has the method \"Nobody\" that state \"s\" calls"),
+              1);
     EXPECT_EQ(a->currentState(), "s");
 }
 
@@ -180,7 +189,8 @@ TEST_F(AnimatorTest, KeyframesMoveFromTheRestPoseOrToAbsoluteValues) {
             "rotation": [[0, [0, 0, 0]], [1, [0, 360, 0]]],
             "scale": [[0, 1], [1, 2]]}},
         {"name": "place", "space": "absolute", "tracks": {"position": [[0, [0, 0, 0]], [1, [0, 1, 0]]]}}
-    ]})", {1, 2, 3});
+    ]})",
+                       {1, 2, 3});
     a->transform().localScale({2, 2, 2});
     a->Rebind();  // the scale set after creation is part of the rest pose
     Frames(15);
@@ -208,7 +218,8 @@ TEST_F(AnimatorTest, EasesShapeTheStretchLeadingToTheirKey) {
         "in": [[0, 0], [1, 10, "in"]],
         "out": [[0, 0], [1, 10, "out"]],
         "step": [[0, 0], [1, 10, "step"], [2, 20]],
-        "back": [[0, 0], [1, 10, "back"]]}}]})"), "eases");
+        "back": [[0, 0], [1, 10, "back"]]}}]})"),
+                                        "eases");
     ASSERT_TRUE(c);
     auto track = [&](const std::string& n) -> const AnimationTrack& {
         for (auto& t : c->states()[0].tracks)
@@ -216,7 +227,7 @@ TEST_F(AnimatorTest, EasesShapeTheStretchLeadingToTheirKey) {
         throw std::runtime_error("no track " + n);
     };
     const std::tuple<const char*, float, float> cases[] = {
-        {"smooth", 0.25f, 1.5625f}, {"smooth", 0.75f, 8.4375f}, {"in", 0.5f, 2.5f},  {"out", 0.5f, 7.5f},
+        {"smooth", 0.25f, 1.5625f}, {"smooth", 0.75f, 8.4375f}, {"in", 0.5f, 2.5f},   {"out", 0.5f, 7.5f},
         {"step", 0.99f, 0.f},       {"step", 1.f, 10.f},        {"step", 1.5f, 15.f}, {"back", 1.f, 10.f},
     };
     for (auto& [name, t, v] : cases) EXPECT_NEAR(track(name).Evaluate(t).x, v, 1e-4) << name << " at " << t;
@@ -267,7 +278,8 @@ TEST_F(AnimatorTest, ColourGoesToAGraphicOrToTheRenderersOwnMaterial) {
 
 TEST_F(AnimatorTest, TimeScaleZeroHoldsAnimatorsUnlessTheyRunUnscaled) {
     Start();
-    const std::string controller = R"({"states": [{"name": "s", "loop": true, "tracks": {"position": [[0, [0, 0, 0]], [1, [1, 0, 0]]]}}]})";
+    const std::string controller =
+        R"({"states": [{"name": "s", "loop": true, "tracks": {"position": [[0, [0, 0, 0]], [1, [1, 0, 0]]]}}]})";
     auto* held = Animated(controller, {0, 0, 0}, "held");
     auto* loose = Animated(controller, {0, 0, 0}, "loose");
     loose->unscaledTime = true;
@@ -371,7 +383,8 @@ TEST_F(AnimatorTest, BadControllerDataIsLoggedAndLeftOut) {
         size_t transitions;  // of state "a" that survive
     };
     const Case cases[] = {
-        {R"({"parameters": {"n": "float"}, "states": [{"name": "a"}]})", "parameter \"n\" has the unknown type \"float\"", 0},
+        {R"({"parameters": {"n": "float"}, "states": [{"name": "a"}]})",
+         "parameter \"n\" has the unknown type \"float\"", 0},
         {R"({"states": [{"name": "a", "transitions": [{"to": "nowhere", "exitTime": 1}, {"to": "a", "exitTime": 1}]}]})",
          "a transition goes to \"nowhere\", which is not a state", 1},
         {R"({"states": [{"name": "a", "transitions": [{"to": "a", "conditions": [{"param": "missing"}]}]}]})",
@@ -381,8 +394,10 @@ TEST_F(AnimatorTest, BadControllerDataIsLoggedAndLeftOut) {
         {R"({"parameters": {"t": "trigger"}, "states": [{"name": "a", "transitions": [{"to": "a", "conditions": [{"param": "t", "equals": 1}]}]}]})",
          "the trigger \"t\" takes no comparison", 0},
         {R"({"states": [{"name": "a", "transitions": [{"to": "a"}]}]})", "has neither conditions nor an exit time", 0},
-        {R"({"states": [{"name": "a", "tracks": {"position": [[0, [1, 2]], [1, [0, 0, 0]]]}}]})", "is not [time, value]", 0},
-        {R"({"states": [{"name": "a", "events": [{"time": 1}]}]})", "should be {\"time\": seconds, \"method\": name}", 0},
+        {R"({"states": [{"name": "a", "tracks": {"position": [[0, [1, 2]], [1, [0, 0, 0]]]}}]})",
+         "is not [time, value]", 0},
+        {R"({"states": [{"name": "a", "events": [{"time": 1}]}]})", "should be {\"time\": seconds, \"method\": name}",
+         0},
         {R"({"states": [{"name": "a", "ease": "wobbly"}]})", "unknown ease \"wobbly\"", 0},
         {R"({"defaultState": "b", "states": [{"name": "a"}]})", "the default state \"b\" is not a state", 0},
         {R"({"states": [{"name": "a"}, {"name": "a"}]})", "a second state \"a\"", 0},
@@ -439,8 +454,8 @@ protected:
 
 TEST_F(ShippedAnimationsTest, ControllersReadCleanlyAndDeclareWhatTheGameSets) {
     const std::tuple<const char*, const char*, AnimationParameterType> cases[] = {
-        {"holder", "levType", AnimationParameterType::Int}, {"holder", "out", AnimationParameterType::Trigger},
-        {"fruit", "glow", AnimationParameterType::Bool},    {"star", "light", AnimationParameterType::Bool},
+        {"holder", "levType", AnimationParameterType::Int},     {"holder", "out", AnimationParameterType::Trigger},
+        {"fruit", "glow", AnimationParameterType::Bool},        {"star", "light", AnimationParameterType::Bool},
         {"messenger", "mess", AnimationParameterType::Trigger}, {"ground", "goal", AnimationParameterType::Trigger},
         {"button", "go", AnimationParameterType::Trigger},
     };

@@ -1,12 +1,12 @@
 // Audio players and clips: headers read without a device, the null mixer's game-time playback,
 // the background pause, and the SDL_mixer backend on SDL's dummy device.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "platform/audio/AudioClip.h"
@@ -37,11 +37,11 @@ struct WavSpec {
     int rate = 22050;
     int channels = 1;
     int bits = 16;
-    uint16_t format = 1;          // 1 PCM, 3 float, 2 ADPCM, ...
+    uint16_t format = 1;  // 1 PCM, 3 float, 2 ADPCM, ...
     bool extensible = false;
     long long frames = 0;
-    long long factFrames = -1;    // a "fact" chunk when 0 or more
-    std::string extraChunk;       // an unrelated chunk before the data (odd sizes get padded)
+    long long factFrames = -1;  // a "fact" chunk when 0 or more
+    std::string extraChunk;     // an unrelated chunk before the data (odd sizes get padded)
 };
 
 // A WAV file with a quiet sine tone, so the SDL decoder has real samples.
@@ -101,8 +101,8 @@ std::string Wav(const WavSpec& w) {
     return out + body;
 }
 
-WavSpec Spec(int rate, int channels, int bits, uint16_t format, bool extensible, long long frames, long long factFrames = -1,
-             std::string extraChunk = {}) {
+WavSpec Spec(int rate, int channels, int bits, uint16_t format, bool extensible, long long frames,
+             long long factFrames = -1, std::string extraChunk = {}) {
     WavSpec w;
     w.rate = rate;
     w.channels = channels;
@@ -178,8 +178,12 @@ TEST(AudioClipHeaders, WavLengthAndFormat) {
     WavSpec adpcm = Spec(22050, 1, 4, 2, false, 0, 33075);  // no PCM frames; the fact chunk counts them
     WavSpec padded = Spec(11025, 1, 16, 1, false, 11025, -1, "odd");
     const WavCase cases[] = {
-        {"8-bit mono", mono8, 0.5},       {"16-bit stereo", stereo16, 1.25},         {"32-bit float", float32, 0.2},
-        {"extensible 24-bit", extensible24, 0.1}, {"ADPCM with a fact chunk", adpcm, 1.5}, {"odd chunk before data", padded, 1.0},
+        {"8-bit mono", mono8, 0.5},
+        {"16-bit stereo", stereo16, 1.25},
+        {"32-bit float", float32, 0.2},
+        {"extensible 24-bit", extensible24, 0.1},
+        {"ADPCM with a fact chunk", adpcm, 1.5},
+        {"odd chunk before data", padded, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +237,8 @@ TEST(AudioClipHeaders, OggLengthFromTheLastGranuleOfItsStream) {
     EXPECT_NEAR(v->length(), 1.5, 1e-9);
 
     // Opus counts at 48 kHz and starts after its pre-skip.
-    std::string opus = OggPage(3, 0, 0, OpusHead(2, 312)) + OggPage(3, 1, 0, "OpusTags") + OggPage(3, 2, 48000 + 312, "audio");
+    std::string opus =
+        OggPage(3, 0, 0, OpusHead(2, 312)) + OggPage(3, 1, 0, "OpusTags") + OggPage(3, 2, 48000 + 312, "audio");
     auto o = AudioClip::ReadInfo(opus);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->frequency, 48000);
@@ -489,8 +494,10 @@ protected:
     }
     void TearDown() override {
         Resources::SetRoot({});
-        if (mOldDriver.empty()) unsetenv("SDL_AUDIODRIVER");
-        else setenv("SDL_AUDIODRIVER", mOldDriver.c_str(), 1);
+        if (mOldDriver.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", mOldDriver.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(mRes, ec);
     }

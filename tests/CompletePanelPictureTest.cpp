@@ -1,21 +1,19 @@
 // The round-complete panel as it is drawn: the preview scenes rendered offscreen (SDL's offscreen
 // driver needs no display), then the pixels under the stars, the new-rank box and the buttons.
-#include <gtest/gtest.h>
-
-#include "Picture.h"
-
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
 #include "EngineFixture.h"
-#include "platform/scene/Engine.h"
-#include "platform/render/RendererSystem.h"
+#include "Picture.h"
 #include "platform/base/Resources.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/scene/Engine.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/CompletePanel.h"
 

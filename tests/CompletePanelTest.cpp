@@ -1,8 +1,6 @@
 // The round-complete panel made from the game's own template: what each call shows, the five stars
 // and their timing in game time, placement under the scene's canvas, the panel that is addressed,
 // the leaderboard button by sign-in state, and the buttons' bindings.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -10,21 +8,23 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "data/Rank.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
+#include "platform/render/Texture.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/GameServicesClient.h"
+#include "platform/services/LeaderboardOverlay.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/scene/Engine.h"
-#include "platform/services/GameServicesClient.h"
 #include "platform/ui/Image.h"
-#include "platform/services/LeaderboardOverlay.h"
-#include "platform/base/Log.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/base/Resources.h"
-#include "platform/scene/SceneManager.h"
 #include "platform/ui/TextGraphic.h"
-#include "platform/render/Texture.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
 #include "services/Storage.h"
@@ -48,8 +48,9 @@ protected:
         engine = std::make_unique<Engine::EngineCore>(o);
         I18n::Configure("Translations", "EN", false, std::vector<std::string>{"EN"});
         engine->Boot();
-        mCanvas = engine->Instantiate(nlohmann::json::parse(R"({"name": "Canvas", "layer": 5, "components": [{"type": "Canvas"}]})"),
-                                      {0, 0, 0}, {1, 0, 0, 0});
+        mCanvas = engine->Instantiate(
+            nlohmann::json::parse(R"({"name": "Canvas", "layer": 5, "components": [{"type": "Canvas"}]})"), {0, 0, 0},
+            {1, 0, 0, 0});
     }
     void TearDown() override {
         engine.reset();
@@ -88,7 +89,8 @@ TEST_F(CompletePanelTest, FiveStarsAreMadeWhateverTheCountAndTheFirstSAreLit) {
         int s;
         int lit;
     };
-    for (const Case& c : {Case{0, 0}, Case{-1, 0}, Case{INT_MIN, 0}, Case{3, 3}, Case{5, 5}, Case{7, 5}, Case{INT_MAX, 5}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{-1, 0}, Case{INT_MIN, 0}, Case{3, 3}, Case{5, 5}, Case{7, 5}, Case{INT_MAX, 5}}) {
         CompletePanel::Show();
         CompletePanel::ShowStars(c.s);
         Seconds(1.5);
@@ -175,7 +177,8 @@ TEST_F(CompletePanelTest, ThePanelMovesUnderTheScenesCanvasWhenItStartsKeepingIt
     Engine::Destroy(*mCanvas);
     Seconds(0.1);
     GameObject* sceneCanvas = engine->Instantiate(
-        nlohmann::json::parse(R"({"name": "Scene Canvas", "layer": 5, "components": [{"type": "Canvas"}]})"), {0, 0, 0}, {1, 0, 0, 0});
+        nlohmann::json::parse(R"({"name": "Scene Canvas", "layer": 5, "components": [{"type": "Canvas"}]})"), {0, 0, 0},
+        {1, 0, 0, 0});
 
     CompletePanel::Show();
     CompletePanel::ShowTitle("early");

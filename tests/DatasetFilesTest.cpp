@@ -1,10 +1,10 @@
 // The game's own data files in resources/Database: everything the round, the effects, the panels
 // and the sound manager ask for is there, and the values make a playable game.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "data/Fruit.h"
@@ -106,7 +106,8 @@ TEST_F(DatasetFilesTest, RanksNameTheirModelsAndImages) {
 }
 
 TEST_F(DatasetFilesTest, SoundsCoverEveryKeyAndTypeTheGameUses) {
-    for (const char* key : {"soundloop", "thunder", "explosion", "magic", "yeah", "fail", "coins", "perfect", "success"}) {
+    for (const char* key :
+         {"soundloop", "thunder", "explosion", "magic", "yeah", "fail", "coins", "perfect", "success"}) {
         SCOPED_TRACE(key);
         Sound s = Sound::Get(key);
         ASSERT_TRUE(s.HasData());

@@ -1,10 +1,6 @@
 // The tutorial scene, headless over the game's own resources and start-up: its three lessons
 // driven by scripted swipes and holds on the charged fruit, the reactions to each throw, the
 // holder of the last lesson and the end of the tutorial.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,21 +10,24 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "SceneFlowFixture.h"
 #include "core/GameManager.h"
-#include "play/HolderManager.h"
-#include "play/TargetManager.h"
-#include "play/Thrower.h"
-#include "play/Throwable.h"
+#include "platform/base/Log.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/json/JsonBinary.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/json/JsonBinary.h"
-#include "platform/base/Log.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/input/ScriptedInput.h"
 #include "platform/ui/TextGraphic.h"
 #include "platform/ui/UiSystem.h"
+#include "play/HolderManager.h"
+#include "play/TargetManager.h"
+#include "play/Throwable.h"
+#include "play/Thrower.h"
 #include "services/I18n.h"
 #include "services/SoundManager.h"
 #include "services/Storage.h"
@@ -68,8 +67,9 @@ protected:
         thrower = go->GetComponent<Thrower>();
         ASSERT_NE(thrower, nullptr);
         throws.clear();
-        thrower->onThrowWithData().Subscribe(
-            [this](Vector3, float speed, bool crazy) { throws.push_back({engine->time(), speed, crazy}); });
+        thrower->onThrowWithData().Subscribe([this](Vector3, float speed, bool crazy) {
+            throws.push_back({engine->time(), speed, crazy});
+        });
     }
 
     // Where the charged fruit is on the screen, in whole pixels.
@@ -99,8 +99,8 @@ protected:
     void HoldAndSwipe(float hold, float speed) {
         const Vector2 from = FruitOnScreen();
         const double at = engine->unscaledTime() + 0.1;
-        const std::string script = Num(at) + " press " + Point(from) + "\n" +                                //
-                                   Num(at + hold) + " move " + Point({from.x, from.y + 100}) + "\n" +        //
+        const std::string script = Num(at) + " press " + Point(from) + "\n" +                          //
+                                   Num(at + hold) + " move " + Point({from.x, from.y + 100}) + "\n" +  //
                                    Num(at + hold + 0.1) + " release " + Point({from.x, from.y + speed * 1920.f});
         ASSERT_TRUE(ScriptedInput::Load(script, "test"));
         ASSERT_NO_FATAL_FAILURE(WaitForThrow());
@@ -118,7 +118,9 @@ protected:
 
     std::string Title() const { return demo->TitleText() ? demo->TitleText()->text() : "<no title>"; }
     std::string Hint() const { return demo->AnimationText() ? demo->AnimationText()->text() : "<no hint>"; }
-    static std::string Tr(const std::string& key, const I18n::Args& args = {}) { return I18n::Instance().Tr(key, args); }
+    static std::string Tr(const std::string& key, const I18n::Args& args = {}) {
+        return I18n::Instance().Tr(key, args);
+    }
     std::string ChargedKey() const {
         if (!thrower->IsCharged() || !thrower->Charged->fruit()) return "";
         return thrower->Charged->fruit()->Key().value_or("?");

@@ -1,7 +1,5 @@
 #pragma once
 // A headless engine over a temporary resource and data folder, for tests.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +8,11 @@
 #include <random>
 #include <string>
 
-#include "platform/scene/Engine.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/scene/Engine.h"
 
 namespace QuorvaneTest {
 
@@ -75,7 +75,9 @@ protected:
         return o;
     }
     // Writes resources/Scenes/<name>.json under the temporary resource folder.
-    void Scene(const std::string& name, const std::string& json) { WriteFile(mRes / "Scenes" / (name + ".json"), json); }
+    void Scene(const std::string& name, const std::string& json) {
+        WriteFile(mRes / "Scenes" / (name + ".json"), json);
+    }
     void Resource(const std::string& rel, const std::string& text) { WriteFile(mRes / rel, text); }
 
     Quorvane::Engine::EngineCore& Start(const std::string& first = "Main") {

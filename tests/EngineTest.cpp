@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/scene/Archive.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Archive.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;
@@ -253,7 +253,8 @@ TEST_F(EngineTest, ButtonBindingsCallMethodsByName) {
 }
 
 TEST_F(EngineTest, TemplatesInstantiateWithTheirChildrenAtAPlace) {
-    Resource("Prefabs/thing.json", R"({"name": "thing", "layer": 7, "components": [{"type": "Probe", "Tag": "t", "Other": "#knob"}],
+    Resource("Prefabs/thing.json",
+             R"({"name": "thing", "layer": 7, "components": [{"type": "Probe", "Tag": "t", "Other": "#knob"}],
         "children": [{"name": "knob", "id": "knob", "position": [0, 1, 0]}]})");
     Start();
     auto* go = Instantiate("Prefabs/thing", {1, 2, 3}, Euler(0, 90, 0));

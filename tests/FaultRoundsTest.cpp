@@ -1,16 +1,16 @@
 // A thousand rounds in one run of the game: nothing a round makes outlives it. Objects, behaviours
 // and routines, the heap and the resident memory stay flat over the run.
-#include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime; g++ 12 ships no header for it.
@@ -18,9 +18,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "RoundFixture.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/scene/Engine.h"
 #include "ui/CompletePanel.h"
 
 namespace {
@@ -72,8 +72,9 @@ protected:
         std::size_t reachable = 0;
         engine->ForEachObject([&](Quorvane::Engine::GameObject&) { ++reachable; });
         const std::size_t all = engine->ObjectCount();
-        return Sample{all, all - std::min(all, reachable), engine->Behaviours().size(), engine->RoutineCount(),
-                      HeapInUse(), Resident()};
+        return Sample{
+            all,       all - std::min(all, reachable), engine->Behaviours().size(), engine->RoutineCount(), HeapInUse(),
+            Resident()};
     }
 
     // The round-complete panel's Next button, clicked as a player does, until the next round stands.
@@ -120,8 +121,7 @@ TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
         ASSERT_TRUE(RunUntil([&] { return round->IsOver() && Stars().first == 5; }, 5)) << "the round did not end";
         ASSERT_TRUE(Next(round));
         round = Round();
-        for (const auto& e : Log::Entries())
-            ASSERT_NE(e.level, Quorvane::Engine::LogLevel::Error) << e.text;
+        for (const auto& e : Log::Entries()) ASSERT_NE(e.level, Quorvane::Engine::LogLevel::Error) << e.text;
     }
 
     const double objects = Slope(samples, kWarmUp, &Sample::objects);
@@ -142,10 +142,11 @@ TEST_F(ThousandRounds, LeaveNoObjectsRoutinesOrMemoryBehind) {
     // sanitizers freed memory sits in a quarantine, so resident size says nothing there.)
     EXPECT_LT(resident * span, 4.0 * 1048576) << resident << " bytes a round";
 #endif
-    std::printf("%d rounds, growth a round: %.4f objects, %.4f behaviours, %.4f routines, %.0f heap bytes, %.0f "
-                "resident bytes; heap %.1f MB after the warm-up, %.1f MB at the end\n",
-                kRounds, objects, behaviours, routines, heap, resident,
-                static_cast<double>(samples[kWarmUp].heap) / 1048576, static_cast<double>(samples.back().heap) / 1048576);
+    std::printf(
+        "%d rounds, growth a round: %.4f objects, %.4f behaviours, %.4f routines, %.0f heap bytes, %.0f "
+        "resident bytes; heap %.1f MB after the warm-up, %.1f MB at the end\n",
+        kRounds, objects, behaviours, routines, heap, resident, static_cast<double>(samples[kWarmUp].heap) / 1048576,
+        static_cast<double>(samples.back().heap) / 1048576);
 }
 
 }  // namespace

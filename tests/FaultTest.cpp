@@ -1,37 +1,37 @@
 // Faults from outside the game: the process killed in the middle of a save, a disk that fills up,
 // a remote service that takes the connection and never answers, broken resource files; and a game
 // that is paused or sent to the background, which must stop drawing.
-#include <gtest/gtest.h>
-
-#include <SDL2/SDL.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <netinet/in.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "RoundFixture.h"
 #include "core/GameManager.h"
-#include "platform/json/JsonBinary.h"
-#include "platform/ui/Label.h"
 #include "platform/base/Log.h"
+#include "platform/json/JsonBinary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererSystem.h"
+#include "platform/ui/Label.h"
 #include "services/RemoteConfig.h"
 #include "services/Storage.h"
 
@@ -365,8 +365,10 @@ TEST_P(BrokenResources, AreReportedOnceARoundAndTheGameGoesOn) {
     const BrokenFile& c = GetParam();
     const fs::path res = CopyResources();
     for (const char* f : c.files) {
-        if (c.remove) ASSERT_TRUE(fs::remove(res / f)) << f;
-        else std::ofstream(res / f, std::ios::binary | std::ios::trunc) << "\x89PNG, RIFF, OggS? none of them";
+        if (c.remove)
+            ASSERT_TRUE(fs::remove(res / f)) << f;
+        else
+            std::ofstream(res / f, std::ios::binary | std::ios::trunc) << "\x89PNG, RIFF, OggS? none of them";
     }
     auto lines = [&] {
         int n = 0;
@@ -421,9 +423,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"AMissingTexture", {"Images/Watermarks/wood.png"}, true, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptTexture", {"Images/Watermarks/wood.png"}, false, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptSprite", {"Images/UI/speaker.png"}, false, "UI/speaker", Plays},
-        BrokenFile{"MissingFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, true, "doesn't have a prefab",
-                   NoFruit},
-        BrokenFile{"CorruptFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, false, "Prefabs/Fruits/", NoFruit},
+        BrokenFile{
+            "MissingFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, true, "doesn't have a prefab", NoFruit},
+        BrokenFile{
+            "CorruptFruitTemplates", {std::begin(kFruits), std::end(kFruits)}, false, "Prefabs/Fruits/", NoFruit},
         // Every holder of the round asks for the rank's holder template.
         BrokenFile{"ACorruptHolderTemplate", {"Prefabs/Holders/wood.json"}, false, "Holders/wood", NoHolders}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });

@@ -1,8 +1,6 @@
 // A new player's whole first run, headless from an empty data folder: the intro, Play, the tutorial
 // done by scripted gestures aimed where its hints point, Play again, one round; then the store file
 // byte for byte.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "SceneFlowFixture.h"
-#include "play/PlayManager.h"
-#include "play/Thrower.h"
-#include "play/Throwable.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/input/ScriptedInput.h"
 #include "platform/ui/UiSystem.h"
+#include "play/PlayManager.h"
+#include "play/Throwable.h"
+#include "play/Thrower.h"
 #include "services/Storage.h"
 #include "ui/DemoManager.h"
 
@@ -42,7 +42,8 @@ public:
     StoreBytes& Int(const std::string& key, std::int32_t v) {
         Key(key);
         mMembers.push_back(4);
-        for (int i = 0; i < 4; ++i) mMembers.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            mMembers.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
         ++mCount;
         return *this;
     }
@@ -108,18 +109,20 @@ protected:
     // Scripted gestures starting a tenth of a second from now.
     void Swipe(Vector2 from, float height) {
         const double t = engine->unscaledTime() + 0.1;
-        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " swipe " + At(from) + " " + At({from.x, from.y + height}) + " 0.2", "first run"));
+        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " swipe " + At(from) + " " + At({from.x, from.y + height}) + " 0.2",
+                                        "first run"));
     }
     void HoldThenSwipe(Vector2 from, float hold, float height) {
         const double t = engine->unscaledTime() + 0.1;
-        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " press " + At(from) + "\n" +                                  //
+        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " press " + At(from) + "\n" +                                     //
                                             Num(t + hold) + " move " + At({from.x, from.y + height / 3}) + "\n" +  //
                                             Num(t + hold + 0.15) + " release " + At({from.x, from.y + height}),
                                         "first run"));
     }
     void Tap(Vector2 at) {
         const double t = engine->unscaledTime() + 0.1;
-        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " press " + At(at) + "\n" + Num(t + 0.1) + " release " + At(at), "first run"));
+        ASSERT_TRUE(
+            ScriptedInput::Load(Num(t) + " press " + At(at) + "\n" + Num(t + 0.1) + " release " + At(at), "first run"));
     }
     bool Visible(const std::string& object) const { return GameObject::Find(object) != nullptr; }
     DemoManager::Stage Stage() const {

@@ -1,11 +1,11 @@
 // Composite formatting: placeholders, numeric patterns, braces and errors.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/json/Format.h"
 

@@ -1,8 +1,8 @@
 // Inputs the fuzz targets (tests/fuzz/) found to break a reader, kept as regression tests.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/Log.h"
 #include "platform/input/ScriptedInput.h"
@@ -34,23 +34,27 @@ TEST_F(ScriptFindings, LinesOfOnlyVerticalTabsOrFormFeedsAreBlank) {
 // Numbers that fit a double but not a float became infinite pixels or an endless hold.
 TEST_F(ScriptFindings, CoordinatesAndDurationsBeyondRangeAreReportedAndSkipped) {
     int errors = -1;
-    auto steps = ScriptedInput::Parse("0.6 move 6e94 420\n"
-                                      "1 press 1 2e6%\n"
-                                      "1 hold 5 5 1e300\n"
-                                      "1 swipe 0 0 -3e39 1 0.5\n"
-                                      "2 press 999999 -50%\n",
-                                      "big.txt", &errors);
+    auto steps = ScriptedInput::Parse(
+        "0.6 move 6e94 420\n"
+        "1 press 1 2e6%\n"
+        "1 hold 5 5 1e300\n"
+        "1 swipe 0 0 -3e39 1 0.5\n"
+        "2 press 999999 -50%\n",
+        "big.txt", &errors);
     EXPECT_EQ(errors, 4);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].line, 5);
     const Vector2 p = steps[0].from.Resolve({1080, 1920});
     EXPECT_FLOAT_EQ(p.x, 999999.f);
     EXPECT_FLOAT_EQ(p.y, -960.f);
-    EXPECT_TRUE(Log::Contains("big.txt:1: \"6e94\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
-    EXPECT_TRUE(Log::Contains("big.txt:2: \"2e6%\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
-    EXPECT_TRUE(Log::Contains(
-        "big.txt:3: the duration \"1e300\" is not a number of seconds of zero or more; line skipped"));
-    EXPECT_TRUE(Log::Contains("big.txt:4: \"-3e39\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
+    EXPECT_TRUE(
+        Log::Contains("big.txt:1: \"6e94\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
+    EXPECT_TRUE(
+        Log::Contains("big.txt:2: \"2e6%\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
+    EXPECT_TRUE(
+        Log::Contains("big.txt:3: the duration \"1e300\" is not a number of seconds of zero or more; line skipped"));
+    EXPECT_TRUE(
+        Log::Contains("big.txt:4: \"-3e39\" is not a coordinate (pixels, or a percentage like 50%); line skipped"));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Start-up and the scene operations of the game manager, over the whole game run headless.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "SceneFlowFixture.h"
 #include "core/GameManager.h"
@@ -73,7 +73,7 @@ TEST_F(GameManagerTest, TheLanguageIsTheDevicesWhenSupportedAndEnglishOtherwise)
     };
     const std::vector<Case> cases = {
         {SystemLanguage::English, {"EN"}, "EN"},
-        {SystemLanguage::German, {"EN"}, "EN"},      // a language without a translation
+        {SystemLanguage::German, {"EN"}, "EN"},  // a language without a translation
         {SystemLanguage::Unknown, {"EN"}, "EN"},
         {SystemLanguage::German, {"EN", "DE"}, "DE"},  // a supported one is kept
         {SystemLanguage::French, {"EN", "DE"}, "EN"},

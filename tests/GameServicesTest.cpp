@@ -1,24 +1,24 @@
 // Game services and analytics: sign-in statuses, score reports, the leaderboard overlay and the
 // analytics lines of a completed round, over the local clients.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "data/Rank.h"
+#include "platform/base/Log.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/GameServicesClient.h"
-#include "platform/ui/Gui.h"
 #include "platform/services/LeaderboardOverlay.h"
-#include "platform/base/Log.h"
+#include "platform/ui/Gui.h"
 #include "services/Analytics.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/Storage.h"
 
+using nlohmann::json;
 using Quorvane::Analytics;
 using Quorvane::GooglePlayGamesManager;
 using Quorvane::Rank;
@@ -29,11 +29,10 @@ using Quorvane::Engine::EngineOptions;
 using Quorvane::Engine::GameServicesClient;
 using Quorvane::Engine::Gui;
 using Quorvane::Engine::LeaderboardEntry;
+using Quorvane::Engine::Log;
 using Quorvane::Engine::LogEntry;
 using Quorvane::Engine::LogLevel;
-using Quorvane::Engine::Log;
 using Quorvane::Engine::SignInInteractivity;
-using nlohmann::json;
 
 namespace {
 
@@ -72,9 +71,13 @@ protected:
         return out;
     }
     static json PostScore(int score) {
-        return {{"type", "event"}, {"name", AnalyticsClient::EventPostScore}, {"parameters", {{AnalyticsClient::ParameterScore, score}}}};
+        return {{"type", "event"},
+                {"name", AnalyticsClient::EventPostScore},
+                {"parameters", {{AnalyticsClient::ParameterScore, score}}}};
     }
-    static json Login() { return {{"type", "event"}, {"name", AnalyticsClient::EventLogin}, {"parameters", json::object()}}; }
+    static json Login() {
+        return {{"type", "event"}, {"name", AnalyticsClient::EventLogin}, {"parameters", json::object()}};
+    }
     static json RankProperty(const std::string& name) {
         return {{"type", "user_property"}, {"name", "rank"}, {"value", name}};
     }
@@ -97,9 +100,17 @@ TEST_F(GameServicesTest, SignInStatusesAreLoggedAsTheTableSays) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {1, "Ui SignIn Required"}, {2, "Developer Error"}, {3, "Network Error"},       {4, "Internal Error"},
-        {5, "Canceled"},           {6, "Already In Progress"}, {7, "Failed"},          {8, "Not Authenticated"},
-        {9, ""},                   {-1, ""},               {100, ""},
+        {1, "Ui SignIn Required"},
+        {2, "Developer Error"},
+        {3, "Network Error"},
+        {4, "Internal Error"},
+        {5, "Canceled"},
+        {6, "Already In Progress"},
+        {7, "Failed"},
+        {8, "Not Authenticated"},
+        {9, ""},
+        {-1, ""},
+        {100, ""},
     };
     for (const auto& c : cases) {
         engine.reset();
@@ -182,7 +193,8 @@ TEST_F(GameServicesTest, ScoresAreReportedOnlyWhenSignedIn) {
     Log::Clear();
     GooglePlayGamesManager::ReportScore(kBoard, 100);
     Frames(1);
-    EXPECT_EQ(GameLines(), std::vector<std::string>{"Google Play Games report score succeeded. Leaderboard: " + kBoard});
+    EXPECT_EQ(GameLines(),
+              std::vector<std::string>{"Google Play Games report score succeeded. Leaderboard: " + kBoard});
     ASSERT_EQ(GameServicesClient::Scores(kBoard).size(), 1u);
     EXPECT_EQ(GameServicesClient::Scores(kBoard)[0].score, 100);
 

@@ -1,24 +1,24 @@
 // Holders: where they are placed, which model and colour they take, what happens when they have
 // risen, and how a fallen target ends its holder. Over the game's own resources, headless.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "data/Fruit.h"
 #include "data/Randomiser.h"
 #include "data/Rank.h"
 #include "data/Target.h"
-#include "play/HolderManager.h"
-#include "play/TargetManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/Rigidbody.h"
+#include "play/HolderManager.h"
+#include "play/TargetManager.h"
 #include "services/Storage.h"
 #include "ui/Helper.h"
 
@@ -192,7 +192,8 @@ TEST_F(HolderTest, ModelFromTheRankAndColourFromTheFruit) {
         auto parts = h->gameObject().GetComponentsInChildren<MeshRenderer>();
         ASSERT_EQ(parts.size(), bareParts.size());
         EXPECT_NE(bareParts.front()->sharedMaterial().color, Fruit::Get(c.fruit).HolderColor());
-        for (size_t i = 1; i < parts.size(); ++i) EXPECT_EQ(parts[i]->sharedMaterial().color, bareParts[i]->sharedMaterial().color);
+        for (size_t i = 1; i < parts.size(); ++i)
+            EXPECT_EQ(parts[i]->sharedMaterial().color, bareParts[i]->sharedMaterial().color);
         Destroy(*bare);
     }
     EXPECT_NE(made[0]->gameObject().GetComponentInChildren<MeshRenderer>()->sharedMaterial().color,
@@ -297,7 +298,8 @@ TEST_F(HolderTest, AKnockedOffTargetEndsItsHolderASecondLater) {
     const double fellAt = engine->time();
     ASSERT_EQ(reports, std::vector<std::string>{targetKey});
     EXPECT_TRUE(downedWhenReported) << "the flag is set before the owner hears of it";
-    EXPECT_TRUE(holder->GetComponent<Animator>()->IsTriggerSet("out") || holder->GetComponent<Animator>()->IsInState("out"));
+    EXPECT_TRUE(holder->GetComponent<Animator>()->IsTriggerSet("out") ||
+                holder->GetComponent<Animator>()->IsInState("out"));
 
     while (holder && engine->time() < fellAt + 2) engine->Frame();
     EXPECT_FALSE(holder);

@@ -1,21 +1,21 @@
 // The in-game widgets: throws-left counter, score texts, pop-up message, sound switch, translated
 // labels, and the layout helpers. Scenes are written into a temporary resource folder with
 // translations whose plural forms all differ and carry letters beyond ASCII.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "platform/anim/Animator.h"
-#include "platform/ui/CanvasGroup.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/base/Log.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/base/Resources.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/Toggle.h"
 #include "play/ScoreManager.h"
@@ -49,13 +49,16 @@ std::string WidgetScene(const std::string& tag) {
         {"name": "Counter", "layer": 5, "components": [
             {"type": "CanvasGroup"}, {"type": "Counter", "Value": "#value", "Label": "#caption"}],
          "children": [
-            {"name": "Value", "id": "value", "layer": 5, "components": [{"type": "Label", "text": "value )" + tag + R"("}]},
-            {"name": "Caption", "id": "caption", "layer": 5, "components": [{"type": "Label", "text": "caption )" + tag + R"("}]}]},
+            {"name": "Value", "id": "value", "layer": 5, "components": [{"type": "Label", "text": "value )" +
+           tag + R"("}]},
+            {"name": "Caption", "id": "caption", "layer": 5, "components": [{"type": "Label", "text": "caption )" +
+           tag + R"("}]}]},
         {"name": "Messenger", "layer": 5, "components": [
             {"type": "CanvasGroup"}, {"type": "Animator", "controller": "Animations/messenger"},
             {"type": "Messenger", "Title": "#title", "Description": "#description"}],
          "children": [
-            {"name": "Title", "id": "title", "layer": 5, "components": [{"type": "Label", "text": "title )" + tag + R"("}]},
+            {"name": "Title", "id": "title", "layer": 5, "components": [{"type": "Label", "text": "title )" +
+           tag + R"("}]},
             {"name": "Description", "id": "description", "layer": 5, "components": [{"type": "Label"}]}]},
         {"name": "Sound Switch", "layer": 5, "components": [
             {"type": "RectTransform", "sizeDelta": [160, 88]},
@@ -82,7 +85,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Resource("Translations/EN", kTranslations);
-        auto messenger = Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Animations/messenger.json");
+        auto messenger =
+            Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Animations/messenger.json");
         ASSERT_TRUE(messenger);
         Resource("Animations/messenger.json", *messenger);
         Engine::Resources::SetRoot(mRes);
@@ -235,7 +239,8 @@ TEST_F(HudWidgetTest, TheSwitchTakesTheMuteStateWhenItIsCreated) {
         Color track, handle;
     };
     const Color grey{0.5f, 0.5f, 0.5f, 1}, light{0.9f, 0.9f, 0.9f, 1};
-    for (const Case& c : {Case{false, true, {36, 4}, {0, 1, 0, 1}, {1, 0, 0, 1}}, Case{true, false, {-36, -4}, grey, light}}) {
+    for (const Case& c :
+         {Case{false, true, {36, 4}, {0, 1, 0, 1}, {1, 0, 0, 1}}, Case{true, false, {-36, -4}, grey, light}}) {
         Scene("Main", R"({"objects": []})");
         Scene("Switch", WidgetScene("A"));
         Start();
@@ -333,7 +338,12 @@ TEST(CaseConvertTest, LettersOfOtherScriptsChangeCaseAndBrokenBytesStay) {
         {"Ψυχή ς", "ΨΥΧΉ Σ", "ψυχή ς"},
         {"ÿ Ÿ", "Ÿ Ÿ", "ÿ ÿ"},
         {"ı İ", "I İ", "ı i"},
-        {"a\xff" "b", "A\xff" "B", "a\xff" "b"},
+        {"a\xff"
+         "b",
+         "A\xff"
+         "B",
+         "a\xff"
+         "b"},
         {"Z\xc3", "Z\xc3", "z\xc3"},
         {"3 × ÷ 4", "3 × ÷ 4", "3 × ÷ 4"},
     };
@@ -377,7 +387,8 @@ TEST(HelperTest, PlainDistanceIgnoresHeight) {
         Engine::Vector3 a, b;
         float distance;
     };
-    for (const Case& c : {Case{{1, 5, 2}, {4, -3, 6}, 5}, Case{{2, 0, 2}, {2, 9, 2}, 0}, Case{{-1, 1, 0}, {1, 1, 0}, 2}})
+    for (const Case& c :
+         {Case{{1, 5, 2}, {4, -3, 6}, 5}, Case{{2, 0, 2}, {2, 9, 2}, 0}, Case{{-1, 1, 0}, {1, 1, 0}, 2}})
         EXPECT_FLOAT_EQ(Helper::PlainDistance(c.a, c.b), c.distance);
 }
 

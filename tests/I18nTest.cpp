@@ -1,10 +1,10 @@
 // Translations: plural forms, the two lookups, the language table and the warnings.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "platform/base/Application.h"
@@ -112,8 +112,8 @@ TEST_F(I18nTest, FirstArgumentChoosesThePluralForm) {
 
 TEST_F(I18nTest, DeclensionFollowsTheLastTwoDigits) {
     const std::vector<std::pair<int, const char*>> cases = {
-        {0, "zero"},  {1, "one"},   {21, "one"},  {101, "one"},  {2, "few"},   {3, "few"},
-        {4, "few"},   {24, "few"},  {102, "few"}, {5, "more"},   {11, "more"}, {14, "more"},
+        {0, "zero"},  {1, "one"},   {21, "one"},   {101, "one"}, {2, "few"},    {3, "few"},
+        {4, "few"},   {24, "few"},  {102, "few"},  {5, "more"},  {11, "more"},  {14, "more"},
         {19, "more"}, {25, "more"}, {111, "more"}, {-1, "more"}, {-22, "more"},
     };
     for (auto [n, expected] : cases) EXPECT_EQ(I18n::GetDeclension(n, "zero", "one", "few", "more"), expected) << n;
@@ -256,11 +256,35 @@ TEST(I18nEnglish, CoversTheGameKeys) {
     I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
     Log::Clear();
     I18n& i18n = I18n::Instance();
-    for (const char* key :
-         {"well done", "you did it", "not bad", "perfect play", "mission failed", "double", "triple", "quatro",
-          "throw harder", "try crazy fruits", "hold longer", "explosive banana", "try to kik down", "game title",
-          "play", "credits", "back", "next", "support us", "leaderboard", "sound", "new rank", "your rank",
-          "restart", "quit", "score", "total score", "loading", "tutorial"}) {
+    for (const char* key : {"well done",
+                            "you did it",
+                            "not bad",
+                            "perfect play",
+                            "mission failed",
+                            "double",
+                            "triple",
+                            "quatro",
+                            "throw harder",
+                            "try crazy fruits",
+                            "hold longer",
+                            "explosive banana",
+                            "try to kik down",
+                            "game title",
+                            "play",
+                            "credits",
+                            "back",
+                            "next",
+                            "support us",
+                            "leaderboard",
+                            "sound",
+                            "new rank",
+                            "your rank",
+                            "restart",
+                            "quit",
+                            "score",
+                            "total score",
+                            "loading",
+                            "tutorial"}) {
         std::string text = i18n.Tr(key);
         EXPECT_FALSE(text.empty()) << key;
         EXPECT_EQ(text.find('{'), std::string::npos) << key;

@@ -1,19 +1,18 @@
 // Scripted input: the line format, its error messages, playback through the input state on each
 // device, clicks on named elements, and recordings that play back as they were made.
-#include <gtest/gtest.h>
-
-#include <SDL2/SDL.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
-#include "platform/ui/Button.h"
-#include "platform/scene/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/Button.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;
@@ -65,7 +64,8 @@ TEST_P(InputScriptErrors, BadLineIsNamedWithFileAndLineAndSkipped) {
     Log::SetConsole(false);
     Log::Clear();
     int errors = 0;
-    auto steps = ScriptedInput::Parse(std::string("0.1 press 1 2\n") + GetParam().line + "\n0.3 release 1 2\n", "demo.txt", &errors);
+    auto steps = ScriptedInput::Parse(std::string("0.1 press 1 2\n") + GetParam().line + "\n0.3 release 1 2\n",
+                                      "demo.txt", &errors);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(steps.size(), 2u);  // the good lines around it still count
     auto lines = Log::Lines();
@@ -78,8 +78,7 @@ TEST_P(InputScriptErrors, BadLineIsNamedWithFileAndLineAndSkipped) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, InputScriptErrors,
     ::testing::Values(BadLine{"soon press 1 2", "\"soon\" is not a time in seconds"},
-                      BadLine{"-1 press 1 2", "the time -1 is negative"},
-                      BadLine{"0.2", "an action is missing"},
+                      BadLine{"-1 press 1 2", "the time -1 is negative"}, BadLine{"0.2", "an action is missing"},
                       BadLine{"0.2 jump 1 2", "unknown action \"jump\""},
                       BadLine{"0.2 press 1", "'press' needs x y, got 1 value"},
                       BadLine{"0.2 swipe 1 2 3 4", "'swipe' needs x0 y0 x1 y1 duration, got 4 values"},
@@ -87,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"0.2 hold 1 2 -0.5", "the duration \"-0.5\""},
                       BadLine{"0.2 hold 1 2 nan", "the duration \"nan\""},
                       BadLine{"0.2 press 1 2 finger x", "\"finger\" needs a whole number"},
-                      BadLine{"0.2 click", "'click' needs the name"},
-                      BadLine{"1e999 press 1 2", "is not a time"}));
+                      BadLine{"0.2 click", "'click' needs the name"}, BadLine{"1e999 press 1 2", "is not a time"}));
 
 TEST(InputScriptParse, GarbageNeverCrashesAndEveryLineIsEitherReadOrReported) {
     Log::SetConsole(false);

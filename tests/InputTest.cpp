@@ -1,13 +1,12 @@
 // The input state: touch phases frame by frame, the mouse, what each device type shows, and how
 // SDL's fingers and mouse map onto it.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include "EngineFixture.h"
-#include "platform/scene/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;
@@ -66,7 +65,8 @@ TEST_F(InputState, PressAndReleaseWithinOneFrameStillShowBothPhases) {
         Frames(1);
         if (Input::touchCount()) phases.push_back(Input::GetTouch(0).phase);
     }
-    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
+    EXPECT_EQ(phases,
+              (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
 
     Device(DeviceType::Desktop);
     Input::Press({50, 60});
@@ -155,7 +155,9 @@ TEST_P(InputDevices, DesktopIsOnlyTheMouseAndHandheldOnlyTouches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, InputDevices, ::testing::Values(DeviceType::Desktop, DeviceType::Handheld),
-                         [](const auto& info) { return std::string(info.param == DeviceType::Handheld ? "Handheld" : "Desktop"); });
+                         [](const auto& info) {
+                             return std::string(info.param == DeviceType::Handheld ? "Handheld" : "Desktop");
+                         });
 
 // SDL events as the window's pump hands them over; without a window, mouse coordinates are
 // taken as drawable pixels from the top left.

@@ -1,12 +1,12 @@
 // The binary tree encoding: the worked example, tag choice, round trips and the
 // failures of untrusted bytes.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/json/JsonBinary.h"
 #include "platform/json/JsonNode.h"
@@ -35,7 +35,9 @@ void ExpectSameTree(const JsonNode& a, const JsonNode& b) {
     }
 }
 
-Bytes U32(std::uint32_t v) { return {Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16), Bytes::value_type(v >> 24)}; }
+Bytes U32(std::uint32_t v) {
+    return {Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16), Bytes::value_type(v >> 24)};
+}
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -173,7 +175,11 @@ TEST(JsonBinaryTest, RoundTripsTrees) {
 }
 
 TEST(JsonBinaryTest, DecodesEveryValueTag) {
-    auto f32 = [](float f) { std::uint32_t u; std::memcpy(&u, &f, 4); return U32(u); };
+    auto f32 = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return U32(u);
+    };
     auto f64 = [](double d) {
         std::uint64_t u;
         std::memcpy(&u, &d, 8);
@@ -253,7 +259,8 @@ TEST(JsonBinaryTest, UnknownTagsFail) {
 }
 
 TEST(JsonBinaryTest, TruncatedDataFails) {
-    JsonNode t = JsonNode::Parse(R"({"demo":true,"rounds":3,"list":[1.5,"text",0.1,{"k":3.14159265358979}],"score":12})").node;
+    JsonNode t =
+        JsonNode::Parse(R"({"demo":true,"rounds":3,"list":[1.5,"text",0.1,{"k":3.14159265358979}],"score":12})").node;
     Bytes full = JsonBinary::Encode(t);
     ASSERT_TRUE(JsonBinary::Decode(full).ok());
     for (std::size_t n = 0; n < full.size(); ++n) {

@@ -1,7 +1,5 @@
 // The JSON tree: readings, member order, duplicates, placeholders, writing, the conformance suite
 // and deep nesting.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/json/JsonNode.h"
 
@@ -54,7 +54,7 @@ TEST(JsonNodeTest, ReadingsOfValueTexts) {
         {"007", 7, 7, true},
         {"2147483647", 2147483647, 2147483647.0, true},
         {"-2147483648", -2147483647 - 1, -2147483648.0, true},
-        {"2147483648", 0, 2147483648.0, true},    // integer overflow reads 0
+        {"2147483648", 0, 2147483648.0, true},  // integer overflow reads 0
         {"-2147483649", 0, -2147483649.0, true},
         {"99999999999999999999", 0, 99999999999999999999.0, true},
         {"1.5", 0, 1.5, true},
@@ -62,12 +62,12 @@ TEST(JsonNodeTest, ReadingsOfValueTexts) {
         {" 2.25 ", 0, 2.25, true},
         {".5", 0, 0.5, true},
         {"5.", 0, 5, true},
-        {"1,000", 0, 1000, true},                 // grouping commas: decimal only
+        {"1,000", 0, 1000, true},  // grouping commas: decimal only
         {"1,000,000.25", 0, 1000000.25, true},
         {"1,,0", 0, 10, true},
-        {",5", 0, 0, true},                       // a comma before any digit
-        {"1.0,5", 0, 0, true},                    // a comma after the point
-        {"1e5", 0, 0, true},                      // no exponent
+        {",5", 0, 0, true},     // a comma before any digit
+        {"1.0,5", 0, 0, true},  // a comma after the point
+        {"1e5", 0, 0, true},    // no exponent
         {"1E5", 0, 0, true},
         {"NaN", 0, 0, true},
         {"Infinity", 0, 0, true},
@@ -82,7 +82,7 @@ TEST(JsonNodeTest, ReadingsOfValueTexts) {
         {"0x10", 0, 0, true},
         {"1.2.3", 0, 0, true},
         {"abc", 0, 0, true},
-        {"", 0, 0, false},                        // only empty text is false
+        {"", 0, 0, false},  // only empty text is false
         {" ", 0, 0, true},
         {"true", 0, 0, true},
         {"TRUE", 0, 0, true},
@@ -90,7 +90,7 @@ TEST(JsonNodeTest, ReadingsOfValueTexts) {
         {"false", 0, 0, false},
         {"FALSE", 0, 0, false},
         {"fAlSe", 0, 0, false},
-        {" false", 0, 0, true},                   // not trimmed: other non-empty text
+        {" false", 0, 0, true},  // not trimmed: other non-empty text
         {"no", 0, 0, true},
     };
     for (const auto& c : cases) {
@@ -107,8 +107,8 @@ TEST(JsonNodeTest, ReadingsOfValueTexts) {
 TEST(JsonNodeTest, MissingMembersReadAsNone) {
     JsonNode tree = ParseOk(R"({"a":{"b":[1,2]},"n":null})");
     const JsonNode& t = tree;
-    const JsonNode* missing[] = {&t["x"], &t["a"]["x"], &t["a"]["b"][2], &t["a"]["b"]["x"], &t["a"]["b"][0]["x"],
-                                 &t["x"]["y"][3], &t[7]};
+    const JsonNode* missing[] = {
+        &t["x"], &t["a"]["x"], &t["a"]["b"][2], &t["a"]["b"]["x"], &t["a"]["b"][0]["x"], &t["x"]["y"][3], &t[7]};
     for (const JsonNode* m : missing) {
         EXPECT_TRUE(m->IsNone());
         EXPECT_TRUE(*m == nullptr);
@@ -208,7 +208,7 @@ TEST(JsonNodeTest, DuplicateNamesKeepFirstPositionAndLastValue) {
 
 TEST(JsonNodeTest, MembersKeepInsertionOrder) {
     JsonNode t = ParseOk(R"({"b":1,"a":2,"c":3})");
-    t["z"] = 26;      // new names go last
+    t["z"] = 26;       // new names go last
     t["a"] = "again";  // an existing name keeps its position
     t.Set("m", 13);
     EXPECT_EQ(t.Keys(), (std::vector<std::string>{"b", "a", "c", "z", "m"}));
@@ -281,7 +281,7 @@ TEST(JsonNodeTest, SlotsCreateOnAssignmentOnly) {
     t["list"][5] = "y";
     t["list"][0] = "z";  // replaced
     EXPECT_EQ(t["list"].ToJson(), R"(["z","y"])");
-    t["list"]["k"] = 1;  // a member of an array: ignored
+    t["list"]["k"] = 1;         // a member of an array: ignored
     t["a"]["b"]["c"]["d"] = 2;  // a member of a value: ignored
     EXPECT_EQ(t.ToJson(), R"({"a":{"b":{"c":1}},"list":["z","y"]})");
     // Reading through slots.
@@ -357,9 +357,8 @@ TEST(JsonNodeTest, ParseErrorsGivePositionAndReason) {
         std::string text;
         std::size_t offset;  // of the offending byte, or the end of the text
     };
-    const Case cases[] = {{"", 0},          {"{", 1},           {"{\"a\":}", 5}, {"[1,]", 3},
-                          {"[1] x", 4},     {"{'a':1}", 1},     {"tru", 3},      {"[1]\0"s, 3},
-                          {"[\"a\0\"]"s, 3}, {"\xEF\xBB\xBF", 3}};
+    const Case cases[] = {{"", 0},        {"{", 1},   {"{\"a\":}", 5}, {"[1,]", 3},       {"[1] x", 4},
+                          {"{'a':1}", 1}, {"tru", 3}, {"[1]\0"s, 3},   {"[\"a\0\"]"s, 3}, {"\xEF\xBB\xBF", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto r = JsonNode::Parse(c.text);
@@ -370,8 +369,9 @@ TEST(JsonNodeTest, ParseErrorsGivePositionAndReason) {
         EXPECT_NE(r.error.find("JSON parse error at byte " + std::to_string(c.offset)), std::string::npos) << r.error;
     }
     auto r = JsonNode::Parse("{\"a\":1,}");
-    EXPECT_EQ(r.error, "JSON parse error at byte 7 (line 1, column 8): syntax error while parsing object key - "
-                       "unexpected '}'; expected string literal");
+    EXPECT_EQ(r.error,
+              "JSON parse error at byte 7 (line 1, column 8): syntax error while parsing object key - "
+              "unexpected '}'; expected string literal");
     EXPECT_EQ(JsonNode::Parse("[1]\0"s).error, "JSON parse error at byte 3: unexpected NUL byte");
 }
 
@@ -383,8 +383,9 @@ TEST(JsonNodeTest, WritesEscapedAndPrettyJson) {
     t["arr"][1] = JsonNode::Object();
     t["empty"] = JsonNode::Object();
     EXPECT_EQ(t.ToJson(), "{\"q\\\"uote\":\"a\\\\b\\n\\t\\u0001\xC3\xA9\",\"arr\":[1,{}],\"empty\":{}}");
-    EXPECT_EQ(t.ToJson(true),
-              "{\n  \"q\\\"uote\": \"a\\\\b\\n\\t\\u0001\xC3\xA9\",\n  \"arr\": [\n    1,\n    {}\n  ],\n  \"empty\": {}\n}");
+    EXPECT_EQ(
+        t.ToJson(true),
+        "{\n  \"q\\\"uote\": \"a\\\\b\\n\\t\\u0001\xC3\xA9\",\n  \"arr\": [\n    1,\n    {}\n  ],\n  \"empty\": {}\n}");
     EXPECT_EQ(ParseOk(t.ToJson(true)).ToJson(), t.ToJson());
     EXPECT_EQ(JsonNode().ToJson(), "null");
 }

@@ -1,10 +1,10 @@
 // The magic effects: the apple rain above a crazy apple and the crazy banana's burst, their
 // counts from the remote configuration, their offsets and their sounds.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "ThrowFixture.h"
@@ -62,8 +62,8 @@ TEST_F(MagicTest, TheBurstSpraysTheRemoteCountOfBananasAwayFromWhereTheBananaThe
         const char* remote;
         size_t count;
     };
-    const std::vector<Case> cases = {{"{}", 6}, {R"({"ExplosiveBananasCount": 3})", 3},
-                                     {R"({"ExplosiveBananasCount": 0})", 0}};
+    const std::vector<Case> cases = {
+        {"{}", 6}, {R"({"ExplosiveBananasCount": 3})", 3}, {R"({"ExplosiveBananasCount": 0})", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remote);
         Boot();
@@ -119,8 +119,8 @@ TEST_F(MagicTest, TheAppleRainDropsTheRemoteCountFromSevenToTwelveUnitsAbove) {
         const char* remote;
         size_t count;
     };
-    const std::vector<Case> cases = {{"{}", 5}, {R"({"AppleRainApplesCount": 12})", 12},
-                                     {R"({"AppleRainApplesCount": 0})", 0}};
+    const std::vector<Case> cases = {
+        {"{}", 5}, {R"({"AppleRainApplesCount": 12})", 12}, {R"({"AppleRainApplesCount": 0})", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remote);
         Boot();

@@ -1,17 +1,17 @@
 // The developer overlay: its smoothed timing, the three views, the line's geometry, and when the
 // game brings it up.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "SceneFlowFixture.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/ui/Gui.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Gui.h"
 #include "ui/MobileDisplay.h"
 
 namespace {
@@ -57,7 +57,8 @@ TEST_F(MobileDisplayTest, TheFirstLogMakesOneOverlayThatOutlivesSceneChanges) {
     MobileDisplay::Log("one");
     MobileDisplay::Log("two");
     int overlays = 0;
-    engine->ForEachObject([&](GameObject& go) { overlays += go.IsAlive() && go.GetComponent<MobileDisplay>() != nullptr; });
+    engine->ForEachObject(
+        [&](GameObject& go) { overlays += go.IsAlive() && go.GetComponent<MobileDisplay>() != nullptr; });
     EXPECT_EQ(overlays, 1);
     MobileDisplay* overlay = MobileDisplay::Instance();
     ASSERT_NE(overlay, nullptr);
@@ -94,17 +95,20 @@ TEST_F(MobileDisplayTest, TheFrameTimeIsSmoothedTowardsASteadyRate) {
 TEST_F(MobileDisplayTest, TheViewsTakeTurnsEveryTwoSeconds) {
     StartWithOverlay(1080, 1920, "last words");
     struct Case {
-        double at;  // seconds of overlay time
+        double at;             // seconds of overlay time
         std::string expected;  // "ms": the frame-time view
     };
     const std::vector<Case> cases = {
-        {0.5, "ms"}, {2.0, "Size 1080x1920 px"}, {4.0, "last words"}, {6.0, "ms"}, {8.0, "Size 1080x1920 px"}, {10.0, "last words"},
+        {0.5, "ms"}, {2.0, "Size 1080x1920 px"}, {4.0, "last words"},
+        {6.0, "ms"}, {8.0, "Size 1080x1920 px"}, {10.0, "last words"},
     };
     for (const auto& c : cases) {
         Seconds(c.at - engine->unscaledTime());
         SCOPED_TRACE(c.at);
-        if (c.expected == "ms") EXPECT_NE(Line().text.find(" ms ("), std::string::npos) << Line().text;
-        else EXPECT_EQ(Line().text, c.expected);
+        if (c.expected == "ms")
+            EXPECT_NE(Line().text.find(" ms ("), std::string::npos) << Line().text;
+        else
+            EXPECT_EQ(Line().text, c.expected);
     }
 }
 
@@ -114,18 +118,21 @@ TEST_F(MobileDisplayTest, ViewsChangeOnHalvesRoundedToEven) {
     StartWithOverlay(1080, 1920, "msg");
     engine->SetSimulatedStep(0.5f);  // exact binary fractions, so the halves are hit exactly
     const std::vector<std::string> expected = {
-        "ms", "ms",                                      // 0.5, 1.0
-        "size", "size", "size",                          // 1.5, 2.0, 2.5
-        "msg", "msg", "msg", "msg", "msg",               // 3.0 .. 5.0
-        "ms",                                            // 5.5
+        "ms",   "ms",                          // 0.5, 1.0
+        "size", "size", "size",                // 1.5, 2.0, 2.5
+        "msg",  "msg",  "msg",  "msg", "msg",  // 3.0 .. 5.0
+        "ms",                                  // 5.5
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         engine->Frame();
         SCOPED_TRACE(0.5 * static_cast<double>(i + 1));
         const std::string text = Line().text;
-        if (expected[i] == "ms") EXPECT_NE(text.find(" ms ("), std::string::npos) << text;
-        else if (expected[i] == "size") EXPECT_EQ(text, "Size 1080x1920 px");
-        else EXPECT_EQ(text, expected[i]);
+        if (expected[i] == "ms")
+            EXPECT_NE(text.find(" ms ("), std::string::npos) << text;
+        else if (expected[i] == "size")
+            EXPECT_EQ(text, "Size 1080x1920 px");
+        else
+            EXPECT_EQ(text, expected[i]);
     }
 }
 
@@ -185,11 +192,15 @@ TEST_F(MobileDisplayGameTest, ShownWhenTheRemoteConfigurationSaysSo) {
         SCOPED_TRACE(c.answer ? c.answer : "no answer");
         std::filesystem::remove_all(mData);  // nor a kept answer from the case before
         QuorvaneTest::LoopbackConfigServer server;
-        if (c.answer) server.Answer(c.answer);
-        else server.Hold();
+        if (c.answer)
+            server.Answer(c.answer);
+        else
+            server.Hold();
         Boot("Loader", server.Url());
-        if (c.answer) ASSERT_TRUE(WaitFor([] { return Quorvane::Engine::Log::Contains("Remote Config request succeeded"); }));
-        else Run(1);
+        if (c.answer)
+            ASSERT_TRUE(WaitFor([] { return Quorvane::Engine::Log::Contains("Remote Config request succeeded"); }));
+        else
+            Run(1);
         Run(0.2);
         MobileDisplay* overlay = Quorvane::Engine::FindObjectOfType<MobileDisplay>();
         EXPECT_EQ(overlay != nullptr, c.shown);

@@ -1,15 +1,15 @@
 // Bodies under gravity, forces and contacts; materials; the layer matrix; the fixed step.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "PhysicsFixture.h"
+#include "platform/base/Time.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/physics/PhysicsMaterial.h"
-#include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::PhysicsTest;
@@ -57,12 +57,13 @@ TEST_P(PhysicsPushTest, VelocityChangesAsTheModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, PhysicsPushTest,
-    ::testing::Values(PushCase{"ImpulseOverMass", ForceMode::Impulse, 2.f, {3, 0, -1}, {1.5f, 0, -0.5f}, false},
-                      PushCase{"ImpulseHeavy", ForceMode::Impulse, 8.f, {0, 4, 0}, {0, 0.5f, 0}, false},
-                      PushCase{"VelocityChangeIgnoresMass", ForceMode::VelocityChange, 5.f, {0, 0, 2}, {0, 0, 2}, false},
-                      // A continuous force acts for one 0.02 s step: dv = F dt / m.
-                      PushCase{"ForceOverOneStep", ForceMode::Force, 2.f, {10, 0, 0}, {0.1f, 0, 0}, true},
-                      PushCase{"AccelerationOverOneStep", ForceMode::Acceleration, 2.f, {10, 0, 0}, {0.2f, 0, 0}, true}),
+    ::testing::Values(
+        PushCase{"ImpulseOverMass", ForceMode::Impulse, 2.f, {3, 0, -1}, {1.5f, 0, -0.5f}, false},
+        PushCase{"ImpulseHeavy", ForceMode::Impulse, 8.f, {0, 4, 0}, {0, 0.5f, 0}, false},
+        PushCase{"VelocityChangeIgnoresMass", ForceMode::VelocityChange, 5.f, {0, 0, 2}, {0, 0, 2}, false},
+        // A continuous force acts for one 0.02 s step: dv = F dt / m.
+        PushCase{"ForceOverOneStep", ForceMode::Force, 2.f, {10, 0, 0}, {0.1f, 0, 0}, true},
+        PushCase{"AccelerationOverOneStep", ForceMode::Acceleration, 2.f, {10, 0, 0}, {0.2f, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, AngularImpulseSpinsByTheInertiaAndIsClamped) {
@@ -140,9 +141,7 @@ namespace {
 class Slide : public Behaviour {
 public:
     Vector3 speed{0, 0, 0};
-    void Update() override {
-        transform().position(transform().position() + speed * Time::deltaTime());
-    }
+    void Update() override { transform().position(transform().position() + speed * Time::deltaTime()); }
 };
 }  // namespace
 
@@ -289,10 +288,18 @@ TEST_P(PhysicsFloorTest, SleepingBodyFallsWhenItsSupportGoes) {
     Steps(200);
     ASSERT_TRUE(rb->IsSleeping());
     switch (GetParam()) {
-        case FloorChange::Move: floor->transform().position({0, -5, 0}); break;
-        case FloorChange::Disable: floor->GetComponent<BoxCollider>()->enabled(false); break;
-        case FloorChange::Destroy: Destroy(*floor); break;
-        case FloorChange::Deactivate: floor->SetActive(false); break;
+        case FloorChange::Move:
+            floor->transform().position({0, -5, 0});
+            break;
+        case FloorChange::Disable:
+            floor->GetComponent<BoxCollider>()->enabled(false);
+            break;
+        case FloorChange::Destroy:
+            Destroy(*floor);
+            break;
+        case FloorChange::Deactivate:
+            floor->SetActive(false);
+            break;
     }
     Steps(30);
     EXPECT_LT(rb->transform().position().y, -1.f);
@@ -368,7 +375,8 @@ TEST_F(PhysicsTest, MeshColliderUsesTheRenderersMesh) {
     Rigidbody* bareBody = bare->AddComponent<Rigidbody>();
     bare->AddComponent<MeshCollider>();
     Steps(50);
-    EXPECT_TRUE(Log::Contains("Mesh collider on \"Bare\" has no mesh (no renderer with a mesh on its object); it collides with nothing"));
+    EXPECT_TRUE(Log::Contains(
+        "Mesh collider on \"Bare\" has no mesh (no renderer with a mesh on its object); it collides with nothing"));
     EXPECT_LT(bareBody->transform().position().y, -1.f);
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // A headless engine with helpers that build physics objects in code, and a behaviour that
 // records the trigger reports it hears.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/bullet/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/bullet/PhysicsWorld.h"
 
 namespace QuorvaneTest {
 
@@ -27,9 +27,15 @@ public:
     int steps = 0;
 
     void FixedUpdate() override { ++steps; }
-    void OnTriggerEnter(Quorvane::Engine::Collider& c) override { entries.push_back({'E', c.gameObject().name(), steps}); }
-    void OnTriggerStay(Quorvane::Engine::Collider& c) override { entries.push_back({'S', c.gameObject().name(), steps}); }
-    void OnTriggerExit(Quorvane::Engine::Collider& c) override { entries.push_back({'X', c.gameObject().name(), steps}); }
+    void OnTriggerEnter(Quorvane::Engine::Collider& c) override {
+        entries.push_back({'E', c.gameObject().name(), steps});
+    }
+    void OnTriggerStay(Quorvane::Engine::Collider& c) override {
+        entries.push_back({'S', c.gameObject().name(), steps});
+    }
+    void OnTriggerExit(Quorvane::Engine::Collider& c) override {
+        entries.push_back({'X', c.gameObject().name(), steps});
+    }
 
     int Count(char kind, const std::string& other = "") const {
         int n = 0;
@@ -70,7 +76,8 @@ protected:
     }
     // A static box (no body).
     Quorvane::Engine::GameObject* StaticBox(const std::string& name, const Quorvane::Engine::Vector3& pos,
-                                            const Quorvane::Engine::Vector3& size, int layer = 0, bool trigger = false) {
+                                            const Quorvane::Engine::Vector3& size, int layer = 0,
+                                            bool trigger = false) {
         auto* go = Object(name, pos, layer);
         AddBox(go, size, trigger);
         return go;
@@ -92,7 +99,9 @@ protected:
         return rb;
     }
     // The ground: a 20 x 1 x 20 static box whose top is at y = 0.
-    Quorvane::Engine::GameObject* Ground(int layer = 0) { return StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20}, layer); }
+    Quorvane::Engine::GameObject* Ground(int layer = 0) {
+        return StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20}, layer);
+    }
 
     // Runs whole physics steps (the simulated clock advances 1/30 s a frame).
     void Steps(int n) {

@@ -3,12 +3,11 @@
 // triggers that only test for overlap (and let go of what is still paired but out of reach), and
 // bodies that come into the world inside each other.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "PhysicsFixture.h"
-#include "platform/physics/CapsuleCollider.h"
 #include "platform/base/Log.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -58,7 +57,8 @@ nlohmann::json Bar(const char* partsJson) {
     return nlohmann::json::parse(std::string(R"({"name": "Bar", "components": [
         {"type": "MeshRenderer", "mesh": "sphere", "size": [0.02, 0, 0]},
         {"type": "Rigidbody"},
-        {"type": "MeshCollider", "parts": )") + partsJson + R"(}],
+        {"type": "MeshCollider", "parts": )") +
+                                 partsJson + R"(}],
       "children": [
         {"name": "Left", "position": [-0.4, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "size": [0.1, 0.1, 0.1]}]},
         {"name": "Right", "position": [0.4, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "size": [0.1, 0.1, 0.1]}]}
@@ -88,8 +88,10 @@ TEST_F(PhysicsTest, MeshColliderJoinsItsPartsIntoOneHull) {
     EXPECT_NEAR(hit.point.y, 0.1f, 0.02f);  // the middle ball alone reaches 0.07
 
     // Copies of one template share the joined mesh, so the world builds its hull once.
-    GameObject* again = engine->Instantiate(Bar(R"(["Left", "Right"])"), {-3, 0.5f, 0}, Quaternion(1, 0, 0, 0), nullptr, "bar");
-    GameObject* twin = engine->Instantiate(Bar(R"(["Left", "Right"])"), {-5, 0.5f, 0}, Quaternion(1, 0, 0, 0), nullptr, "bar");
+    GameObject* again =
+        engine->Instantiate(Bar(R"(["Left", "Right"])"), {-3, 0.5f, 0}, Quaternion(1, 0, 0, 0), nullptr, "bar");
+    GameObject* twin =
+        engine->Instantiate(Bar(R"(["Left", "Right"])"), {-5, 0.5f, 0}, Quaternion(1, 0, 0, 0), nullptr, "bar");
     auto joined = again->GetComponent<MeshCollider>()->sharedMesh();
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(joined, twin->GetComponent<MeshCollider>()->sharedMesh());
@@ -143,7 +145,8 @@ TEST_P(PhysicsOverlapTest, TriggerLetsGoOfABodyJustOutOfReach) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PhysicsOverlapTest,
-    ::testing::Values(OverlapCase{"Mesh", [](GameObject& go) {
+    ::testing::Values(OverlapCase{"Mesh",
+                                  [](GameObject& go) {
                                       go.AddComponent<MeshRenderer>()->mesh(Mesh::Sphere(0.5f, 48, 32));
                                       go.AddComponent<MeshCollider>();
                                   }},

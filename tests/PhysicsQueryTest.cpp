@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
-#include "platform/scene/Camera.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsMaterial.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::PhysicsTest;
@@ -45,15 +45,14 @@ TEST_P(PhysicsRayTest, NearestHitOnTheMask) {
     EXPECT_EQ(hit.rigidbody, hit.gameObject->GetComponent<Rigidbody>());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, PhysicsRayTest,
-    ::testing::Values(RayCase{"Everything", Physics::kAllLayers, false, "Near"},
-                      RayCase{"EverythingWithTriggers", Physics::kAllLayers, true, "Near"},
-                      RayCase{"Layer7WithTriggers", 1 << 7, true, "Fruit"},
-                      RayCase{"Layer7SolidsOnly", 1 << 7, false, "Far"},
-                      RayCase{"LayerWithNothing", 1 << 3, true, nullptr},
-                      RayCase{"NoLayers", 0, true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, PhysicsRayTest,
+                         ::testing::Values(RayCase{"Everything", Physics::kAllLayers, false, "Near"},
+                                           RayCase{"EverythingWithTriggers", Physics::kAllLayers, true, "Near"},
+                                           RayCase{"Layer7WithTriggers", 1 << 7, true, "Fruit"},
+                                           RayCase{"Layer7SolidsOnly", 1 << 7, false, "Far"},
+                                           RayCase{"LayerWithNothing", 1 << 3, true, nullptr},
+                                           RayCase{"NoLayers", 0, true, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, RayReachesFarAndSeesObjectsMovedThisFrame) {
     GameObject* far = StaticBox("Far", {0, 0, 0}, {10, 10, 1});
@@ -132,23 +131,28 @@ TEST_P(PhysicsMaterialTest, LoadsFromTheResourceFolder) {
     EXPECT_FLOAT_EQ(m->bounciness, c.bounciness);
     EXPECT_FLOAT_EQ(m->friction, c.friction);
     EXPECT_EQ(m->bounceCombine, c.bounceCombine);
-    if (c.warning) EXPECT_TRUE(Log::Contains(c.warning)) << testing::PrintToString(Log::Lines());
-    else EXPECT_TRUE(Log::Lines().empty()) << testing::PrintToString(Log::Lines());
+    if (c.warning)
+        EXPECT_TRUE(Log::Contains(c.warning)) << testing::PrintToString(Log::Lines());
+    else
+        EXPECT_TRUE(Log::Lines().empty()) << testing::PrintToString(Log::Lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PhysicsMaterialTest,
     ::testing::Values(
-        MaterialCase{"Full", R"({"bounciness": 0.8, "friction": 0.2, "bounceCombine": "Maximum", "frictionCombine": "minimum"})",
-                     0.8f, 0.2f, PhysicsMaterialCombine::Maximum, nullptr},
+        MaterialCase{
+            "Full", R"({"bounciness": 0.8, "friction": 0.2, "bounceCombine": "Maximum", "frictionCombine": "minimum"})",
+            0.8f, 0.2f, PhysicsMaterialCombine::Maximum, nullptr},
         MaterialCase{"Empty", "{}", 0.f, 0.6f, PhysicsMaterialCombine::Average, nullptr},
-        MaterialCase{"BouncinessAboveOne", R"({"bounciness": 3})", 1.f, 0.6f, PhysicsMaterialCombine::Average,
-                     "\"bounciness\" of physics material \"Materials/test\" is outside 0.000000..1.000000; using 1.000000"},
+        MaterialCase{
+            "BouncinessAboveOne", R"({"bounciness": 3})", 1.f, 0.6f, PhysicsMaterialCombine::Average,
+            "\"bounciness\" of physics material \"Materials/test\" is outside 0.000000..1.000000; using 1.000000"},
         MaterialCase{"NotANumber", R"({"friction": "high"})", 0.f, 0.6f, PhysicsMaterialCombine::Average,
                      "\"friction\" of physics material \"Materials/test\" is not a number; kept 0.600000"},
         MaterialCase{"UnknownRule", R"({"bounciness": 0.5, "bounceCombine": "Sum"})", 0.5f, 0.6f,
                      PhysicsMaterialCombine::Average,
-                     "\"bounceCombine\" of physics material \"Materials/test\" should be one of Average, Minimum, Multiply, Maximum; kept Average"},
+                     "\"bounceCombine\" of physics material \"Materials/test\" should be one of Average, Minimum, "
+                     "Multiply, Maximum; kept Average"},
         MaterialCase{"UnknownKey", R"({"bouncyness": 0.5})", 0.f, 0.6f, PhysicsMaterialCombine::Average,
                      "Physics material \"Materials/test\" has an unknown member \"bouncyness\"; ignored"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -158,7 +162,8 @@ TEST_F(PhysicsTest, MissingOrBrokenMaterialIsNone) {
     EXPECT_TRUE(Log::Lines().empty());
     Resource("Materials/broken.json", "[1, 2");
     EXPECT_FALSE(PhysicsMaterial::Load("Materials/broken"));
-    EXPECT_TRUE(Log::Contains("Physics material " + (mRes / "Materials/broken.json").string() + " is not a JSON object"));
+    EXPECT_TRUE(
+        Log::Contains("Physics material " + (mRes / "Materials/broken.json").string() + " is not a JSON object"));
 }
 
 TEST(PhysicsMaterialCombine, TheHigherRuleOfTheTwoDecides) {
@@ -208,7 +213,9 @@ TEST_F(PhysicsTest, ComponentsReadTheirFieldsFromSceneData) {
     EXPECT_EQ(capsule->direction(), 2);
     EXPECT_FLOAT_EQ(capsule->height(), 1.5f);
     EXPECT_FALSE(capsule->material());
-    EXPECT_TRUE(Log::Contains("Physics material \"Materials/missing\" of a collider on \"Crate\" is missing; the collider uses the default surface"));
+    EXPECT_TRUE(
+        Log::Contains("Physics material \"Materials/missing\" of a collider on \"Crate\" is missing; the collider uses "
+                      "the default surface"));
     EXPECT_TRUE(crate->GetComponent<MeshCollider>());
 
     GameObject* bad = GameObject::Find("Bad");

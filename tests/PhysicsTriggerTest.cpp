@@ -122,7 +122,7 @@ TEST_F(PhysicsTest, SwitchingTheSolidColliderOffStopsContactsButTheTriggerStillR
     solid->enabled(false);
     Steps(60);
     EXPECT_LT(rb->transform().position().y, -1.5f);  // through the ground
-    EXPECT_EQ(log->Shape("Ground"), "ESX");           // and the trigger said so on the way
+    EXPECT_EQ(log->Shape("Ground"), "ESX");          // and the trigger said so on the way
 }
 
 TEST_F(PhysicsTest, ATargetRestingOnItsHolderStaysInsideItsSameSizedTrigger) {
@@ -162,11 +162,21 @@ TEST_P(PhysicsLeaveTest, EndIsReportedOnceWhenASideLeaves) {
     ASSERT_EQ(zoneLog->Shape("Body"), "ES");
 
     switch (GetParam()) {
-        case Leave::DisableTrigger: zone->GetComponent<BoxCollider>()->enabled(false); break;
-        case Leave::DisableOther: rb->GetComponent<BoxCollider>()->enabled(false); break;
-        case Leave::DestroyOther: Destroy(rb->gameObject()); break;
-        case Leave::DeactivateOther: rb->gameObject().SetActive(false); break;
-        case Leave::DestroyTriggerComponent: Destroy(zone->GetComponent<BoxCollider>()); break;
+        case Leave::DisableTrigger:
+            zone->GetComponent<BoxCollider>()->enabled(false);
+            break;
+        case Leave::DisableOther:
+            rb->GetComponent<BoxCollider>()->enabled(false);
+            break;
+        case Leave::DestroyOther:
+            Destroy(rb->gameObject());
+            break;
+        case Leave::DeactivateOther:
+            rb->gameObject().SetActive(false);
+            break;
+        case Leave::DestroyTriggerComponent:
+            Destroy(zone->GetComponent<BoxCollider>());
+            break;
     }
     engine->Frame();  // the end goes out by the end of this frame
     EXPECT_EQ(zoneLog->Count('X', "Body"), 1);
@@ -176,9 +186,12 @@ TEST_P(PhysicsLeaveTest, EndIsReportedOnceWhenASideLeaves) {
     EXPECT_EQ(zoneLog->Count('S', "Body"), stays);
     EXPECT_EQ(world->TriggerPairCount(), 0u);
     // The body's side hears it too while it is still there to hear.
-    if (GetParam() == Leave::DestroyOther) EXPECT_FALSE(bodyLog);
-    else if (GetParam() == Leave::DeactivateOther) EXPECT_EQ(bodyLog->Count('X', "Zone"), 0);
-    else EXPECT_EQ(bodyLog->Count('X', "Zone"), 1);
+    if (GetParam() == Leave::DestroyOther)
+        EXPECT_FALSE(bodyLog);
+    else if (GetParam() == Leave::DeactivateOther)
+        EXPECT_EQ(bodyLog->Count('X', "Zone"), 0);
+    else
+        EXPECT_EQ(bodyLog->Count('X', "Zone"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, PhysicsLeaveTest,

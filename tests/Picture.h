@@ -1,13 +1,13 @@
 #pragma once
 // A PNG read back for pixel checks, addressed in screen pixels with the origin at the bottom left
 // (as the camera and the interface report positions).
-#include <gtest/gtest.h>
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 namespace QuorvaneTest {
 
@@ -34,7 +34,8 @@ public:
 };
 
 inline ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance) {
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
                                          << ", " << want.g << ", " << want.b << ") within " << tolerance;

@@ -2,11 +2,11 @@
 // points for throws left, multi-hit bonuses and what ends a round. Throws are announced through
 // the thrower's event and knock-downs reported as the targets report them, so each case controls
 // exactly when things happen.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "RoundFixture.h"
 #include "data/Fruit.h"

@@ -1,8 +1,6 @@
 // The fruit, target and holder templates that the data files name, loaded through the engine from
 // the game's own resource folder: the parts the throw, the holders and the targets rely on, colliders
 // that match what is drawn, and targets that stay on a levitating holder until they are knocked off.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -12,25 +10,26 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "data/Fruit.h"
 #include "data/Rank.h"
 #include "data/Target.h"
-#include "play/Throwable.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/base/Resources.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "play/Throwable.h"
 
 using namespace Quorvane;
 using namespace Quorvane::Engine;
@@ -46,7 +45,9 @@ bool BareHolderEvent(const LogEntry& e) {
     return e.text.find("no behaviour there has the method \"OnInstantiated\"") != std::string::npos;
 }
 
-Bounds Union(const Bounds& a, const Bounds& b) { return Bounds::FromMinMax(glm::min(a.min(), b.min()), glm::max(a.max(), b.max())); }
+Bounds Union(const Bounds& a, const Bounds& b) {
+    return Bounds::FromMinMax(glm::min(a.min(), b.min()), glm::max(a.max(), b.max()));
+}
 
 // The world box around everything drawn under `root`.
 Bounds DrawnBounds(GameObject& root) {
@@ -61,7 +62,8 @@ Bounds ColliderBounds(const Collider& c) {
     const ColliderGeometry g = c.geometry();
     const Matrix4 m = c.transform().localToWorldMatrix();
     switch (g.kind) {
-        case ColliderGeometry::Kind::Box: return Bounds{g.center, g.size * 0.5f}.Transformed(m);
+        case ColliderGeometry::Kind::Box:
+            return Bounds{g.center, g.size * 0.5f}.Transformed(m);
         case ColliderGeometry::Kind::Sphere: {
             Vector3 s = glm::abs(c.transform().lossyScale());
             float r = g.radius * std::max({s.x, s.y, s.z});
@@ -249,7 +251,8 @@ TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
             const Color e = r->sharedMaterial().emission;
             EXPECT_GT(e.r + e.g + e.b, 0.3f) << "\"" << r->gameObject().name() << "\" stays dark";
             const float apart = std::abs(Hue(Vector3(e)) - Hue(Vector3(skin)));
-            EXPECT_LT(std::min(apart, 360 - apart), 10.0f) << "\"" << r->gameObject().name() << "\" glows in another hue";
+            EXPECT_LT(std::min(apart, 360 - apart), 10.0f)
+                << "\"" << r->gameObject().name() << "\" glows in another hue";
         }
         Destroy(go);
         Frames(1);
@@ -267,7 +270,8 @@ TEST_F(PrefabTest, CollidersFollowTheDrawnShape) {
         ASSERT_FALSE(SolidColliders(*go).empty());
         Bounds drawn = DrawnBounds(*go), solid = SolidBounds(*go);
         EXPECT_TRUE(Within(solid, drawn, 0.01f));
-        for (int axis = 0; axis < 3; ++axis) EXPECT_GE(solid.size()[axis], 0.6f * drawn.size()[axis]) << "axis " << axis;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_GE(solid.size()[axis], 0.6f * drawn.size()[axis]) << "axis " << axis;
         Destroy(go);
         Frames(1);
     }
@@ -371,7 +375,8 @@ TEST_F(PrefabTest, TargetsStayOnLevitatingHoldersUntilKnockedOff) {
         // One holder of each rank, each with another levitation (none, bob, spin, sway).
         std::vector<GameObject*> stands;
         for (size_t i = 0; i < holders.size(); ++i) {
-            GameObject* h = Make(holders[i], {-3.f + 1.2f * static_cast<float>(i), 1.2f + 0.15f * static_cast<float>(i % 3), -2});
+            GameObject* h =
+                Make(holders[i], {-3.f + 1.2f * static_cast<float>(i), 1.2f + 0.15f * static_cast<float>(i % 3), -2});
             if (!h) continue;
             h->GetComponent<Animator>()->SetInteger("levType", static_cast<int>(i % 4));
             stands.push_back(h);
@@ -396,7 +401,8 @@ TEST_F(PrefabTest, TargetsStayOnLevitatingHoldersUntilKnockedOff) {
             EXPECT_EQ(contacts->exits, 0) << "reported down without being hit";
         }
         // A knock from the side sends each off its holder, and that is heard.
-        for (auto* go : placed) go->GetComponent<Rigidbody>()->AddForce(Vector3(2.5f, 0.6f, 0), ForceMode::VelocityChange);
+        for (auto* go : placed)
+            go->GetComponent<Rigidbody>()->AddForce(Vector3(2.5f, 0.6f, 0), ForceMode::VelocityChange);
         Seconds(1.5);
         for (size_t i = 0; i < placed.size(); ++i)
             EXPECT_GE(placed[i]->GetComponent<HolderContacts>()->exits, 1) << stands[i]->name();

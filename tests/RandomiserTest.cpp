@@ -1,9 +1,9 @@
 // The shared random source: ranges, edge cases and reproducible seeding.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "data/Randomiser.h"
@@ -36,7 +36,8 @@ TEST(RandomiserTest, IntegerRanges) {
         {"2..4 exclusive", [] { return Randomiser::GenerateRandomNumberInRange(2, 4, false); }, {2, 3}},
         {"3..3", [] { return Randomiser::GenerateRandomNumberInRange(3, 3, false); }, {3}},
         {"max int inclusive stays in range",
-         [] { return Randomiser::GenerateRandomNumber(INT32_MAX, true) >= 0 ? 1 : -1; }, {1}},
+         [] { return Randomiser::GenerateRandomNumber(INT32_MAX, true) >= 0 ? 1 : -1; },
+         {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

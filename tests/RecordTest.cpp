@@ -1,13 +1,13 @@
 // Datasets and the typed records over them: order, lookups, field readings, weighted and typed
 // random picks, and the player's rank.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "data/Fruit.h"
@@ -225,7 +225,9 @@ TEST_F(RecordTest, WeightedTargetDrawEdgeCases) {
     };
     const std::vector<Case> cases = {
         {"all zero: the last", R"({"a": {"probability": 0}, "b": {"probability": 0}})", {"b"}},
-        {"zero is never drawn", R"({"a": {"probability": 0}, "b": {"probability": 5}, "c": {"probability": 0}})", {"b"}},
+        {"zero is never drawn",
+         R"({"a": {"probability": 0}, "b": {"probability": 5}, "c": {"probability": 0}})",
+         {"b"}},
         {"empty dataset", R"({})", {""}},
     };
     for (const auto& c : cases) {
@@ -344,8 +346,8 @@ TEST_F(RecordTest, MyRankIsTheLastQualifyingInFileOrder) {
     const char* unordered = R"({"a": {"points": 0}, "b": {"points": 100}, "c": {"points": 50}})";
     const char* high = R"({"a": {"points": 10}, "b": {"points": 20}})";
     const std::vector<Case> cases = {
-        {unordered, 120, "c"}, {unordered, 60, "c"}, {unordered, 99, "c"}, {unordered, 10, "a"},
-        {high, 5, "a"},        {high, 20, "b"},
+        {unordered, 120, "c"}, {unordered, 60, "c"}, {unordered, 99, "c"},
+        {unordered, 10, "a"},  {high, 5, "a"},       {high, 20, "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ranks) + " score " + std::to_string(c.score));

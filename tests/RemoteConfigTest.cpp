@@ -1,7 +1,5 @@
 // Remote configuration against a real HTTP server on 127.0.0.1: reports, defaults, ceilings and
 // the answer kept for the next run.
-#include <gtest/gtest.h>
-
 #include <httplib.h>
 
 #include <atomic>
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "platform/base/Log.h"
@@ -184,8 +184,10 @@ TEST_F(RemoteConfigTest, FailuresLogAndCallBackFalse) {
         Log::Clear();
         ConfigServer server;
         std::string url = server.Url();
-        if (c.setUp) c.setUp(server);
-        else server.Stop();
+        if (c.setUp)
+            c.setUp(server);
+        else
+            server.Stop();
         StartWith(url);
         Initialize();
         ASSERT_TRUE(WaitForReports(1, 10));

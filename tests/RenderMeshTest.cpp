@@ -1,13 +1,13 @@
 // Generated meshes (winding, normals, closed surfaces, size) and the world bounds of renderers.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <tuple>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
-#include "platform/scene/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane::Engine;
 
@@ -16,8 +16,8 @@ namespace {
 struct Primitive {
     const char* name;
     std::function<std::shared_ptr<const Mesh>()> make;
-    Vector3 size;   // expected bounds
-    bool closed;    // a solid with no holes
+    Vector3 size;  // expected bounds
+    bool closed;   // a solid with no holes
     // A point inside the solid "behind" a surface point, so outward normals point away from it.
     std::function<Vector3(const Vector3&)> inner;
 };
@@ -27,22 +27,38 @@ void PrintTo(const Primitive& c, std::ostream* os) { *os << c.name; }
 Vector3 Origin(const Vector3&) { return {0, 0, 0}; }
 
 const Primitive kPrimitives[] = {
-    {"box", [] { return Mesh::Box({2, 1, 3}); }, {2, 1, 3}, true, Origin},
+    {"box",
+     [] {
+         return Mesh::Box({2, 1, 3});
+     },
+     {2, 1, 3},
+     true,
+     Origin},
     {"sphere", [] { return Mesh::Sphere(0.5f); }, {1, 1, 1}, true, Origin},
     {"cylinder", [] { return Mesh::Cylinder(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
     {"capsule", [] { return Mesh::Capsule(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
     {"cone", [] { return Mesh::Cone(0.5f, 1.f); }, {1, 1, 1}, true, Origin},
-    {"torus", [] { return Mesh::Torus(0.5f, 0.15f); }, {1.3f, 0.3f, 1.3f}, true,
+    {"torus",
+     [] { return Mesh::Torus(0.5f, 0.15f); },
+     {1.3f, 0.3f, 1.3f},
+     true,
      [](const Vector3& p) {
          Vector3 flat{p.x, 0, p.z};
          return glm::length(flat) > 1e-6f ? glm::normalize(flat) * 0.5f : Vector3(0, 0, 0);
      }},
-    {"plane", [] { return Mesh::Plane(4, 6, 3); }, {4, 0, 6}, false, [](const Vector3& p) { return p - Vector3(0, 1, 0); }},
+    {"plane",
+     [] { return Mesh::Plane(4, 6, 3); },
+     {4, 0, 6},
+     false,
+     [](const Vector3& p) { return p - Vector3(0, 1, 0); }},
     // The coarsest levels drawn for far objects are the same solids with fewer segments.
     {"sphere_coarsest", [] { return Mesh::Sphere(0.5f)->coarser.back(); }, {1, 1, 1}, true, Origin},
     {"capsule_coarsest", [] { return Mesh::Capsule(0.5f, 2.f)->coarser.back(); }, {1, 2, 1}, true, Origin},
     {"cone_coarsest", [] { return Mesh::Cone(0.5f, 1.f)->coarser.back(); }, {1, 1, 1}, true, Origin},
-    {"torus_coarsest", [] { return Mesh::Torus(0.5f, 0.15f)->coarser.back(); }, {1.3f, 0.3f, 1.3f}, true,
+    {"torus_coarsest",
+     [] { return Mesh::Torus(0.5f, 0.15f)->coarser.back(); },
+     {1.3f, 0.3f, 1.3f},
+     true,
      [](const Vector3& p) {
          Vector3 flat{p.x, 0, p.z};
          return glm::length(flat) > 1e-6f ? glm::normalize(flat) * 0.5f : Vector3(0, 0, 0);
@@ -83,8 +99,8 @@ TEST_P(RenderMeshTest, HasOneUnitNormalAndUvPerVertexAndTheSizeAsked) {
 TEST_P(RenderMeshTest, NormalsPointOutOfTheSolid) {
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
         const Vector3& p = mesh->positions[i];
-        EXPECT_GT(glm::dot(mesh->normals[i], p - GetParam().inner(p)), 0.f) << "vertex " << i << " at " << p.x << ","
-                                                                             << p.y << "," << p.z;
+        EXPECT_GT(glm::dot(mesh->normals[i], p - GetParam().inner(p)), 0.f)
+            << "vertex " << i << " at " << p.x << "," << p.y << "," << p.z;
     }
 }
 
@@ -217,10 +233,33 @@ const float kDiag = std::sqrt(0.5f);  // cos 45 = sin 45
 
 const BoundsCase kBounds[] = {
     {"scaled and moved", {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {1, 2, 3}, {0, 0, 0}, {2, 3, 4}, {1, 2, 3}, {2, 3, 4}},
-    {"turned a quarter about y", {2, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 90, 0}, {1, 2, 3}, {0, 0, 0}, {3, 2, 2}},
-    {"stretched then turned 45 degrees about z", {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 45}, {2, 1, 1},
-     {0, 0, 0}, {3 * kDiag, 3 * kDiag, 1}},
-    {"under a scaled parent, turned", {1, 2, 3}, {0, 1, 0}, {2, 2, 2}, {1, 0, 0}, {0, 90, 0}, {1, 1, 1}, {2, 1, 0}, {6, 4, 2}},
+    {"turned a quarter about y",
+     {2, 1, 1},
+     {0, 0, 0},
+     {1, 1, 1},
+     {0, 0, 0},
+     {0, 90, 0},
+     {1, 2, 3},
+     {0, 0, 0},
+     {3, 2, 2}},
+    {"stretched then turned 45 degrees about z",
+     {1, 1, 1},
+     {0, 0, 0},
+     {1, 1, 1},
+     {0, 0, 0},
+     {0, 0, 45},
+     {2, 1, 1},
+     {0, 0, 0},
+     {3 * kDiag, 3 * kDiag, 1}},
+    {"under a scaled parent, turned",
+     {1, 2, 3},
+     {0, 1, 0},
+     {2, 2, 2},
+     {1, 0, 0},
+     {0, 90, 0},
+     {1, 1, 1},
+     {2, 1, 0},
+     {6, 4, 2}},
 };
 
 class RenderBoundsTest : public QuorvaneTest::EngineTest, public ::testing::WithParamInterface<BoundsCase> {};

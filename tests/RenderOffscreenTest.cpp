@@ -1,21 +1,19 @@
 // Real drawing, offscreen: SDL's offscreen video driver with EGL needs no display, so this runs
 // in CI. Every case runs on the GL 3.3 core path and on the GL ES 3.0 path.
-#include <gtest/gtest.h>
-
-#include "Picture.h"
-
-#include <SDL2/SDL.h>
-#include <stb/stb_image.h>
-
 #include <cstdlib>
 
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
 #include "EngineFixture.h"
-#include "platform/scene/Camera.h"
-#include "platform/render/gl/GlRenderer.h"
+#include "Picture.h"
 #include "platform/render/RendererSystem.h"
-#include "platform/scene/SdlEvents.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/SdlEvents.h"
 
 using namespace Quorvane::Engine;
 
@@ -85,7 +83,8 @@ TEST_P(RenderOffscreenTest, TheTestSceneShowsALitRedBallOverGreenGroundUnderTheS
     EXPECT_LT(s.g, g.g - 25);
     // The top of the picture is the camera's clear colour (rows were flipped the right way).
     Color sky = cam->backgroundColor;
-    Rgb want{static_cast<int>(sky.r * 255 + 0.5f), static_cast<int>(sky.g * 255 + 0.5f), static_cast<int>(sky.b * 255 + 0.5f)};
+    Rgb want{static_cast<int>(sky.r * 255 + 0.5f), static_cast<int>(sky.g * 255 + 0.5f),
+             static_cast<int>(sky.b * 255 + 0.5f)};
     EXPECT_TRUE(Near(pic.At(180, 637), want, 2));
     EXPECT_TRUE(Near(pic.At(3, 600), want, 2));
 }
@@ -150,9 +149,9 @@ TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextur
     // Two texels: red on the left, green on the right.
     auto texture = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
     std::vector<UiBatch> batches = {
-        quad(20, 20, 120, 80, {0, 0, 1, 1}),                // blue
-        quad(200, 300, 300, 400, {1, 1, 1, 1}, texture),    // red | green
-        quad(70, 50, 170, 150, {1, 1, 1, 0.5f}),            // half white, partly over the blue
+        quad(20, 20, 120, 80, {0, 0, 1, 1}),              // blue
+        quad(200, 300, 300, 400, {1, 1, 1, 1}, texture),  // red | green
+        quad(70, 50, 170, 150, {1, 1, 1, 0.5f}),          // half white, partly over the blue
     };
     RenderFrame frame;
     frame.width = 360;
@@ -166,12 +165,12 @@ TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextur
         size_t i = (static_cast<size_t>(y) * 360 + static_cast<size_t>(x)) * 4;
         return Rgb{rgba[i], rgba[i + 1], rgba[i + 2]};
     };
-    EXPECT_TRUE(Near(at(30, 30), {0, 0, 255}, 1));          // blue alone
-    EXPECT_TRUE(Near(at(100, 60), {128, 128, 255}, 3));     // half white over blue
-    EXPECT_TRUE(Near(at(150, 120), {128, 128, 128}, 3));    // half white over black
-    EXPECT_TRUE(Near(at(210, 350), {255, 0, 0}, 2));        // left of the texture
-    EXPECT_TRUE(Near(at(290, 350), {0, 255, 0}, 2));        // right of the texture
-    EXPECT_TRUE(Near(at(10, 630), {0, 0, 0}, 0));           // untouched
+    EXPECT_TRUE(Near(at(30, 30), {0, 0, 255}, 1));        // blue alone
+    EXPECT_TRUE(Near(at(100, 60), {128, 128, 255}, 3));   // half white over blue
+    EXPECT_TRUE(Near(at(150, 120), {128, 128, 128}, 3));  // half white over black
+    EXPECT_TRUE(Near(at(210, 350), {255, 0, 0}, 2));      // left of the texture
+    EXPECT_TRUE(Near(at(290, 350), {0, 255, 0}, 2));      // right of the texture
+    EXPECT_TRUE(Near(at(10, 630), {0, 0, 0}, 0));         // untouched
 }
 
 TEST_P(RenderOffscreenTest, GoingToTheBackgroundOrMinimisingPausesAndComingBackResumes) {

@@ -1,13 +1,12 @@
 // The runner's drawing flags: a screenshot run, and what it says when it cannot draw.
-#include <gtest/gtest.h>
-
-#include <stb/stb_image.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "EngineFixture.h"
 
@@ -22,8 +21,8 @@ protected:
     }
     // Runs the game with `env` in front (variables to drop or set) and returns its exit status.
     int Run(const std::string& env, const std::string& args) {
-        std::string cmd = "env " + env + " '" + std::string(QUORVANE_BINARY) + "' --data-dir '" + dir.string() + "' " + args +
-                          " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        std::string cmd = "env " + env + " '" + std::string(QUORVANE_BINARY) + "' --data-dir '" + dir.string() + "' " +
+                          args + " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/scene/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/scene/Camera.h"
 
 using namespace Quorvane::Engine;
 
@@ -22,7 +22,8 @@ protected:
         return r->lastFrame();
     }
     static std::string CameraObject(const char* extra = "") {
-        return std::string(R"({"name": "cam", "position": [0, 2, -6], "rotation": [10, 0, 0], "components": [{"type": "Camera")") +
+        return std::string(
+                   R"({"name": "cam", "position": [0, 2, -6], "rotation": [10, 0, 0], "components": [{"type": "Camera")") +
                extra + "}]}";
     }
 };
@@ -85,7 +86,9 @@ TEST_F(RenderSceneTest, OpaqueDrawsNearToFarTransparentFarToNearAndWhatIsBehindT
     ]})");
     Start();
     const RenderFrame& f = Frame();
-    auto material = [](const char* name) { return &GameObject::Find(name)->GetComponent<MeshRenderer>()->sharedMaterial(); };
+    auto material = [](const char* name) {
+        return &GameObject::Find(name)->GetComponent<MeshRenderer>()->sharedMaterial();
+    };
     ASSERT_EQ(f.opaque.size(), 2u);
     EXPECT_EQ(f.opaque[0].material, material("near"));
     EXPECT_EQ(f.opaque[1].material, material("far"));
@@ -95,7 +98,8 @@ TEST_F(RenderSceneTest, OpaqueDrawsNearToFarTransparentFarToNearAndWhatIsBehindT
 }
 
 TEST_F(RenderSceneTest, EachRendererGetsItsOwnMaterialOnTheFirstChange) {
-    Resource("Prefabs/ball.json", R"({"name": "ball", "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": [0, 0, 1]}]})");
+    Resource("Prefabs/ball.json",
+             R"({"name": "ball", "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": [0, 0, 1]}]})");
     Scene("Main", R"({"objects": [)" + CameraObject() + "]}");
     Start();
     auto* a = Instantiate("Prefabs/ball", {-1, 0, 0}, Quaternion(1, 0, 0, 0))->GetComponent<MeshRenderer>();
@@ -125,19 +129,30 @@ void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
 
 const ShadowCase kShadows[] = {
     {"resting on the ground", R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane"}]},
-        {"name": "ball", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 1, 0},
+        {"name": "ball", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})",
+     1, 0},
     {"on top of a crate", R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane"}]},
         {"name": "crate", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "mesh": "box"}]},
-        {"name": "ball", "position": [0, 1.6, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 2, 1},
-    {"castShadow off", R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane", "castShadow": false}]},
-        {"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "castShadow": false}]})", 0, 0},
-    {"over nothing", R"({"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 0, 0},
-    {"over another ball, which is not flat", R"({"name": "low", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "castShadow": false}]},
-        {"name": "ball", "position": [0, 1.5, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 0, 0},
-    {"beside the ground", R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane", "size": [2, 0, 2]}]},
-        {"name": "ball", "position": [5, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 0, 0},
-    {"under the ground", R"({"name": "ground", "position": [0, 2, 0], "components": [{"type": "MeshRenderer", "mesh": "plane"}]},
-        {"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 0, 0},
+        {"name": "ball", "position": [0, 1.6, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})",
+     2, 1},
+    {"castShadow off",
+     R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane", "castShadow": false}]},
+        {"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "castShadow": false}]})",
+     0, 0},
+    {"over nothing",
+     R"({"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})", 0, 0},
+    {"over another ball, which is not flat",
+     R"({"name": "low", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "castShadow": false}]},
+        {"name": "ball", "position": [0, 1.5, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})",
+     0, 0},
+    {"beside the ground",
+     R"({"name": "ground", "components": [{"type": "MeshRenderer", "mesh": "plane", "size": [2, 0, 2]}]},
+        {"name": "ball", "position": [5, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})",
+     0, 0},
+    {"under the ground",
+     R"({"name": "ground", "position": [0, 2, 0], "components": [{"type": "MeshRenderer", "mesh": "plane"}]},
+        {"name": "ball", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]})",
+     0, 0},
 };
 
 class RenderShadowTest : public RenderSceneTest, public ::testing::WithParamInterface<ShadowCase> {};
@@ -148,8 +163,8 @@ TEST_P(RenderShadowTest, BlobsLieOnTheFlatSurfaceRightBelowACaster) {
     const RenderFrame& f = Frame();
     ASSERT_EQ(static_cast<int>(f.blobs.size()), GetParam().blobs);
     if (f.blobs.empty()) return;
-    const BlobShadow& top = *std::max_element(f.blobs.begin(), f.blobs.end(),
-                                              [](auto& a, auto& b) { return a.center.y < b.center.y; });
+    const BlobShadow& top =
+        *std::max_element(f.blobs.begin(), f.blobs.end(), [](auto& a, auto& b) { return a.center.y < b.center.y; });
     EXPECT_NEAR(top.center.y, GetParam().surface, 1e-4f);
     EXPECT_NEAR(top.center.x, 0.f, 1e-4f);
     EXPECT_GT(top.radius, 0.5f);
@@ -213,7 +228,9 @@ TEST_F(RenderTrailTest, TheRibbonIsWideAndOpaqueAtTheObjectAndNarrowsAndFadesBeh
     ASSERT_GE(f.trailVertices.size(), 8u);
     const size_t n = f.trailVertices.size();
     EXPECT_EQ(f.trailIndices.size(), (n / 2 - 1) * 6);
-    auto width = [&](size_t pair) { return glm::distance(f.trailVertices[pair * 2].position, f.trailVertices[pair * 2 + 1].position); };
+    auto width = [&](size_t pair) {
+        return glm::distance(f.trailVertices[pair * 2].position, f.trailVertices[pair * 2 + 1].position);
+    };
     // The newest pair sits at the object.
     Vector3 head = (f.trailVertices[n - 2].position + f.trailVertices[n - 1].position) * 0.5f;
     EXPECT_NEAR(glm::distance(head, GameObject::Find("fruit")->transform().position()), 0.f, 1e-4f);

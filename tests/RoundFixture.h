@@ -1,8 +1,6 @@
 #pragma once
 // A round of the "Game" scene over the game's own resources, headless, and what the round tests
 // look at: the holders, the complete panel, the sounds played, the store, the analytics lines.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,25 +10,26 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "SceneFlowFixture.h"
 #include "core/Config.h"
 #include "data/Randomiser.h"
+#include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/services/AnalyticsClient.h"
+#include "platform/ui/TextGraphic.h"
 #include "play/HolderManager.h"
 #include "play/PlayManager.h"
 #include "play/TargetManager.h"
 #include "play/Thrower.h"
-#include "platform/anim/Animator.h"
-#include "platform/services/AnalyticsClient.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/input/ScriptedInput.h"
-#include "platform/ui/TextGraphic.h"
 #include "services/I18n.h"
 #include "services/RemoteConfig.h"
 #include "services/SoundManager.h"
@@ -217,8 +216,8 @@ protected:
     std::string MissLine(double delay = 0.1) { return Swipe(540, 200, 600, 330, delay); }
     std::string Swipe(float x0, float y0, float x1, float y1, double delay) {
         char line[160];
-        std::snprintf(line, sizeof line, "%.4f swipe %.1f %.1f %.1f %.1f 0.2", engine->unscaledTime() + delay, x0, y0, x1,
-                      y1);
+        std::snprintf(line, sizeof line, "%.4f swipe %.1f %.1f %.1f %.1f 0.2", engine->unscaledTime() + delay, x0, y0,
+                      x1, y1);
         return line;
     }
 

@@ -1,16 +1,16 @@
 // Whole rounds as a player plays them: the game starts, the intro's Play button opens "Game", and
 // scripted swipes throw the fruit. Targets fall by physics; the tests look at what the round
 // stores, reports and shows.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "RoundFixture.h"
 #include "core/Config.h"
-#include "platform/services/GameServicesClient.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/services/GameServicesClient.h"
 #include "play/ScoreManager.h"
 #include "ui/Messenger.h"
 

@@ -1,8 +1,6 @@
 #pragma once
 // The whole game, headless: the real resources, a temporary data folder, the game's start-up hook
 // installed, and a loopback remote-configuration server for the cases that need an answer.
-#include <gtest/gtest.h>
-
 #include <httplib.h>
 
 #include <chrono>
@@ -15,14 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "core/Game.h"
 #include "platform/base/Application.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
-#include "platform/scene/SceneManager.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneManager.h"
 
 namespace QuorvaneTest {
 

@@ -1,11 +1,10 @@
 // The scene loader with its progress displays, the loader scene, and the intro and credits
 // screens.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
@@ -14,13 +13,13 @@
 #include "core/Config.h"
 #include "core/GameManager.h"
 #include "core/IProgressBar.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/scene/Registry.h"
 #include "platform/ui/RichLabel.h"
-#include "platform/base/Time.h"
 #include "services/Storage.h"
 
 namespace Quorvane {
@@ -111,7 +110,8 @@ TEST_F(AsyncLoaderTest, EveryDisplaySeesTheSameProgressUpToTheSwitch) {
     int switchFrame = -1;
     for (int i = 0; i < 90 && switchFrame < 0; ++i) {
         engine->Frame();
-        if (SceneManager::ActiveSceneName() == "Next") switchFrame = engine->frameCount();
+        if (SceneManager::ActiveSceneName() == "Next")
+            switchFrame = engine->frameCount();
         else {
             seenA.push_back(a->fillAmount());
             seenB.push_back(b->fillAmount());

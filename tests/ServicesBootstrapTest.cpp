@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/services/CloudServices.h"
 #include "platform/base/Log.h"
+#include "platform/services/CloudServices.h"
 
 using Quorvane::Engine::CloudServices;
 using Quorvane::Engine::Log;
@@ -21,7 +21,9 @@ protected:
 };
 
 TEST_F(ServicesBootstrapTest, InitialisesTheCoreWithoutHoldingUpTheFrame) {
-    Scene("Main", R"({"objects": [{"name": "services", "components": [{"type": "ServicesBootstrap", "environment": "staging"}]}]})");
+    Scene(
+        "Main",
+        R"({"objects": [{"name": "services", "components": [{"type": "ServicesBootstrap", "environment": "staging"}]}]})");
     Start();
     Frames(1);  // started; the core answers in a later frame
     EXPECT_FALSE(Log::Contains("Cloud services initialised (environment \"staging\")"));
@@ -33,11 +35,13 @@ TEST_F(ServicesBootstrapTest, InitialisesTheCoreWithoutHoldingUpTheFrame) {
 }
 
 TEST_F(ServicesBootstrapTest, AFailureIsAWarningAndNothingMore) {
-    Scene("Main", R"({"objects": [{"name": "services", "components": [{"type": "ServicesBootstrap", "environment": ""}]}]})");
+    Scene("Main",
+          R"({"objects": [{"name": "services", "components": [{"type": "ServicesBootstrap", "environment": ""}]}]})");
     Start();
     Frames(6);
     EXPECT_EQ(Warnings(), 1);
-    EXPECT_TRUE(Log::Contains("An error occurred during the cloud services' initialisation: the environment name is empty"));
+    EXPECT_TRUE(
+        Log::Contains("An error occurred during the cloud services' initialisation: the environment name is empty"));
     EXPECT_FALSE(Log::Contains("Cloud services initialised (environment \"\")"));
 }
 

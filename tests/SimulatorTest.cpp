@@ -1,16 +1,15 @@
 // The balancing simulator as its users run it: `quorvane simulate` plays real rounds headless and
 // writes a report, which must agree with the game's rules and not depend on the number of jobs.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
@@ -46,8 +45,8 @@ protected:
     // Runs `quorvane simulate` with the arguments; the report and chart go to files named by tag.
     static SimRun Simulate(const std::string& tag, const std::string& args) {
         const fs::path report = sDir / (tag + ".json"), chart = sDir / (tag + ".svg");
-        const std::string cmd = "cd '" + sDir.string() + "' && '" + std::string(QUORVANE_BINARY) + "' simulate " + args +
-                                " --report '" + report.string() + "' --chart '" + chart.string() + "' >'" +
+        const std::string cmd = "cd '" + sDir.string() + "' && '" + std::string(QUORVANE_BINARY) + "' simulate " +
+                                args + " --report '" + report.string() + "' --chart '" + chart.string() + "' >'" +
                                 (sDir / (tag + ".out")).string() + "' 2>'" + (sDir / (tag + ".err")).string() + "'";
         SimRun r;
         const int status = std::system(cmd.c_str());
@@ -71,7 +70,8 @@ protected:
     };
     static std::vector<RankRow> GameRanks() {
         std::vector<RankRow> out;
-        const auto j = nlohmann::ordered_json::parse(ReadAll(fs::path(QUORVANE_SOURCE_RESOURCES) / "Database/ranks.json"));
+        const auto j =
+            nlohmann::ordered_json::parse(ReadAll(fs::path(QUORVANE_SOURCE_RESOURCES) / "Database/ranks.json"));
         for (auto it = j.begin(); it != j.end(); ++it)
             out.push_back({it.key(), it.value().value("points", 0LL), it.value().value("throwsDecrease", 0)});
         return out;
@@ -101,8 +101,8 @@ TEST_F(SimulatorTest, TheSameSeedGivesTheSameReportWithAnyJobsAndTheRoundsKeepTh
     EXPECT_EQ(one.report.dump(), three.report.dump()) << "the report depends on --jobs";
     EXPECT_EQ(one.chart, three.chart);
     // And it does depend on the seed: the rounds are played, not made up.
-    const SimRun other = Simulate("other", "--rounds 10 --seed 4 --start-score 460 --no-progress --remote '" +
-                                               values.string() + "' --jobs 3");
+    const SimRun other = Simulate(
+        "other", "--rounds 10 --seed 4 --start-score 460 --no-progress --remote '" + values.string() + "' --jobs 3");
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_NE(one.report["roundDetails"].dump(), other.report["roundDetails"].dump());
     EXPECT_NE(one.out.find("Stars of completed rounds"), std::string::npos) << one.out;

@@ -1,16 +1,16 @@
 // The sound manager: one player per sound, restarts, mute, stop and pause, over the null mixer.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "data/Sound.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/json/JsonBinary.h"
 #include "platform/base/Log.h"
+#include "platform/json/JsonBinary.h"
 #include "services/SoundManager.h"
 #include "services/Storage.h"
 
@@ -28,8 +28,12 @@ namespace {
 std::string Wav(double seconds) {
     const std::uint32_t rate = 8000, frames = static_cast<std::uint32_t>(seconds * rate), bytes = frames * 2;
     std::string w;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) w.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        for (int i = 0; i < 2; ++i) w.push_back(static_cast<char>(v >> (8 * i)));
+    };
     w += "RIFF";
     u32(36 + bytes);
     w += "WAVEfmt ";

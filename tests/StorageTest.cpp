@@ -1,16 +1,16 @@
 // The progress store: its bytes on disk, its operations, and how it survives damaged files and
 // interrupted saves.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
-#include "platform/json/JsonBinary.h"
 #include "platform/base/Log.h"
+#include "platform/json/JsonBinary.h"
 #include "services/Storage.h"
 
 using Quorvane::Storage;
@@ -154,11 +154,9 @@ TEST_F(StorageTest, ValueNodesKeepTheirTagThroughLoadAndSave) {
         std::uint8_t tag;
     };
     const std::vector<Case> cases = {
-        {"007", 3},   // the integer round trip gives "7"
-        {"true", 6},
-        {"True", 3},  // only the exact texts pass as booleans
-        {"-12", 4},
-        {"hello", 3},
+        {"007", 3},                // the integer round trip gives "7"
+        {"true", 6}, {"True", 3},  // only the exact texts pass as booleans
+        {"-12", 4},  {"hello", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -307,13 +305,16 @@ TEST_F(StorageTest, InfoIsTheStartUpSummary) {
     s.AddScore(120);
     s.IncreaseRoundsComplete();
     s.Mute(true);
-    const std::string expected = "STORAGE *****************************\n"
-                                 "\nStored in file: " + (mData / "store.dat").string() + "\n"
-                                 "\nRounds complete: 1\n"
-                                 "\nScore: 120\n"
-                                 "\nMute: True\n"
-                                 "\nRank: Pro\n"
-                                 "\nTraning animation shown: False\n";
+    const std::string expected =
+        "STORAGE *****************************\n"
+        "\nStored in file: " +
+        (mData / "store.dat").string() +
+        "\n"
+        "\nRounds complete: 1\n"
+        "\nScore: 120\n"
+        "\nMute: True\n"
+        "\nRank: Pro\n"
+        "\nTraning animation shown: False\n";
     EXPECT_EQ(s.Info(), expected);
 }
 

@@ -1,19 +1,18 @@
 // Targets: the trigger volume they get, the light push that keeps them on a bobbing holder, and
 // the one report when they leave a holder.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "PhysicsFixture.h"
-#include "play/TargetManager.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/Rigidbody.h"
+#include "play/TargetManager.h"
 
 using namespace Quorvane;
 using namespace Quorvane::Engine;

@@ -1,26 +1,26 @@
 #pragma once
 // A headless engine on the game's own resources, without the game's start-up (so the first scene
 // is the one asked for), at the phone's 1080 x 1920, plus helpers shared by the throwing tests.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "data/Fruit.h"
-#include "play/IThrowHandler.h"
-#include "play/Thrower.h"
-#include "play/Throwable.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "play/IThrowHandler.h"
+#include "play/Throwable.h"
+#include "play/Thrower.h"
 
 namespace QuorvaneTest {
 

@@ -1,15 +1,15 @@
 // The throw input: gestures read from the mouse and from touches turned into headings and
 // strengths, the hold on the charged fruit, and the presses it must not read.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ThrowFixture.h"
-#include "play/ThrowManager.h"
 #include "platform/scene/Camera.h"
+#include "play/ThrowManager.h"
 
 using namespace Quorvane;
 using Quorvane::Engine::DeviceType;
@@ -66,9 +66,21 @@ TEST_F(ThrowInputTest, GesturesBecomeAHeadingAndAStrength) {
     const std::vector<Case> cases = {
         {"straight up half the screen", {0, kH * 0.5f}, true, 0, 0.5f},
         {"straight up the whole screen", {0, kH}, true, 0, 1},
-        {"10 degrees left", {float(-L * std::sin(r10)), float(L * std::cos(r10))}, true, -10, float(L * std::cos(r10) / kH)},
-        {"30 degrees right", {float(L * std::sin(r30)), float(L * std::cos(r30))}, true, 20, float(L * std::cos(r30) / kH)},
-        {"30 degrees left", {float(-L * std::sin(r30)), float(L * std::cos(r30))}, true, -20, float(L * std::cos(r30) / kH)},
+        {"10 degrees left",
+         {float(-L * std::sin(r10)), float(L * std::cos(r10))},
+         true,
+         -10,
+         float(L * std::cos(r10) / kH)},
+        {"30 degrees right",
+         {float(L * std::sin(r30)), float(L * std::cos(r30))},
+         true,
+         20,
+         float(L * std::cos(r30) / kH)},
+        {"30 degrees left",
+         {float(-L * std::sin(r30)), float(L * std::cos(r30))},
+         true,
+         -20,
+         float(L * std::cos(r30) / kH)},
         {"45 degrees right", {600, 600}, true, 20, 600 / kH},
         {"60 degrees right", {float(L * std::sin(r60)), float(L * std::cos(r60))}, false, 0, 0},
         {"60 degrees left", {float(-L * std::sin(r60)), float(L * std::cos(r60))}, false, 0, 0},

@@ -1,20 +1,20 @@
 // The throwable fruit: weightless until thrown or dropped, its trigger volume, its solid colliders
 // switched as a group, the launch, the crazy state and the contact effect of a crazy fruit.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
 #include "ThrowFixture.h"
-#include "play/MagicManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
+#include "play/MagicManager.h"
 #include "services/SoundManager.h"
 
 using namespace Quorvane;

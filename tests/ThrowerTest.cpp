@@ -1,11 +1,11 @@
 // The thrower: charging at the fruit's spawn point, the direction and thrust of a throw, the
 // events and the recharge that follows, giving up the fruit, and where throws come down.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "ThrowFixture.h"
@@ -62,9 +62,9 @@ TEST_F(ThrowerTest, TheDirectionRisesByTheFruitsWeightClassAndTurnsByTheHeading)
         Vector3 direction;
     };
     const std::vector<Case> cases = {
-        {"orange", 0, {0, 0.766f, 0.643f}},     {"orange", 20, {0.220f, 0.766f, 0.604f}},
-        {"banana", 0, {0, 0.5f, 0.866f}},       {"banana", 20, {0.296f, 0.5f, 0.814f}},
-        {"apple", 0, {0, 0.643f, 0.766f}},      {"apple", 20, {0.262f, 0.643f, 0.720f}},
+        {"orange", 0, {0, 0.766f, 0.643f}},        {"orange", 20, {0.220f, 0.766f, 0.604f}},
+        {"banana", 0, {0, 0.5f, 0.866f}},          {"banana", 20, {0.296f, 0.5f, 0.814f}},
+        {"apple", 0, {0, 0.643f, 0.766f}},         {"apple", 20, {0.262f, 0.643f, 0.720f}},
         {"apple", -20, {-0.262f, 0.643f, 0.720f}},
     };
     for (const Case& c : cases) {

@@ -1,25 +1,25 @@
 // What the interface puts in the draw list, and where: rectangle layout against the canvas scale,
 // image fills, canvas-group alpha, drawing order and the immediate-mode overlay.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
-#include "platform/ui/Button.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/render/UiDraw.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/scene/Camera.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/render/gl/GlRenderer.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/input/ScriptedInput.h"
 #include "platform/ui/Toggle.h"
-#include "platform/render/UiDraw.h"
 #include "platform/ui/UiMesh.h"
 #include "platform/ui/UiSystem.h"
 
@@ -73,8 +73,9 @@ float AlphaOf(const Vector3& rgb) {
 class UiDraw : public EngineTest {
 protected:
     void Run(const std::string& canvasChildren, Vector2 screen = {540, 960}) {
-        Scene("Main", R"({"objects": [{"name": "Canvas", "layer": 5, "components": [{"type": "Canvas"}], "children": [)" +
-                          canvasChildren + "]}]}");
+        Scene("Main",
+              R"({"objects": [{"name": "Canvas", "layer": 5, "components": [{"type": "Canvas"}], "children": [)" +
+                  canvasChildren + "]}]}");
         Start();
         Camera::screenSize(screen);
         Frames(1);
@@ -106,17 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UiLayout,
     ::testing::Values(
         // Half-size screen: half a pixel per unit.
-        LayoutCase{"CentredOffset", {540, 960}, R"("anchoredPosition": [0, -400], "sizeDelta": [480, 160])", {150, 240, 240, 80}},
-        LayoutCase{"StretchedWithMargins", {540, 960}, R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-120, -240])",
+        LayoutCase{"CentredOffset",
+                   {540, 960},
+                   R"("anchoredPosition": [0, -400], "sizeDelta": [480, 160])",
+                   {150, 240, 240, 80}},
+        LayoutCase{"StretchedWithMargins",
+                   {540, 960},
+                   R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-120, -240])",
                    {30, 60, 480, 840}},
-        LayoutCase{"TopLeftPivot", {540, 960}, R"("anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [60, -120], "sizeDelta": [200, 100])",
-                   {30, 850, 100, 50}},
+        LayoutCase{
+            "TopLeftPivot",
+            {540, 960},
+            R"("anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [60, -120], "sizeDelta": [200, 100])",
+            {30, 850, 100, 50}},
         // A screen relatively wider than the reference: one pixel per unit, extra units at the sides.
-        LayoutCase{"RightEdgeOfWideScreen", {1200, 1920}, R"("anchorMin": [1, 0.5], "anchorMax": [1, 0.5], "pivot": [1, 0.5], "anchoredPosition": [-60, 0], "sizeDelta": [100, 100])",
-                   {1040, 910, 100, 100}},
+        LayoutCase{
+            "RightEdgeOfWideScreen",
+            {1200, 1920},
+            R"("anchorMin": [1, 0.5], "anchorMax": [1, 0.5], "pivot": [1, 0.5], "anchoredPosition": [-60, 0], "sizeDelta": [100, 100])",
+            {1040, 910, 100, 100}},
         // A taller screen: extra units at the top and bottom.
-        LayoutCase{"TopOfTallScreen", {1080, 2400}, R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -120], "sizeDelta": [480, 160])",
-                   {300, 2120, 480, 160}}),
+        LayoutCase{
+            "TopOfTallScreen",
+            {1080, 2400},
+            R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -120], "sizeDelta": [480, 160])",
+            {300, 2120, 480, 160}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiDraw, ChildFollowsItsParentsScaleAboutThePivot) {
@@ -143,7 +158,8 @@ class UiFill : public UiDraw, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(UiFill, FilledImageCoversItsShare) {
     const FillCase& c = GetParam();
-    Run(std::string(R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [400, 400]}, {"type": "Image", "color": "#ff0000", )") +
+    Run(std::string(
+            R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [400, 400]}, {"type": "Image", "color": "#ff0000", )") +
         c.fields + "}]}");
     Box b = Drawn({1, 0, 0});
     EXPECT_NEAR(b.area, c.area, c.area * 0.002f + 0.5f);
@@ -161,14 +177,43 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, UiFill,
     ::testing::Values(
         FillCase{"NoFill", R"("fillAmount": 0.3)", 40000, {170, 380}, {370, 580}},
-        FillCase{"HorizontalHalfFromLeft", R"("fillMethod": "Horizontal", "fillAmount": 0.5)", 20000, {170, 380}, {270, 580}},
-        FillCase{"HorizontalQuarterFromRight", R"("fillMethod": "Horizontal", "fillOrigin": 1, "fillAmount": 0.25)", 10000, {320, 380}, {370, 580}},
-        FillCase{"VerticalHalfFromBottom", R"("fillMethod": "Vertical", "fillAmount": 0.5)", 20000, {170, 380}, {370, 480}},
-        FillCase{"VerticalFromTop", R"("fillMethod": "Vertical", "fillOrigin": 1, "fillAmount": 0.1)", 4000, {170, 560}, {370, 580}},
-        FillCase{"RadialQuarterFromTopClockwise", R"("fillMethod": "Radial", "fillOrigin": 2, "fillAmount": 0.25)", 10000, {270, 480}, {370, 580}},
-        FillCase{"RadialHalfFromBottomClockwise", R"("fillMethod": "Radial", "fillAmount": 0.5)", 20000, {170, 380}, {270, 580}},
-        FillCase{"RadialHalfFromBottomCounter", R"("fillMethod": "Radial", "fillClockwise": false, "fillAmount": 0.5)", 20000, {270, 380}, {370, 580}},
-        FillCase{"RadialThreeQuarters", R"("fillMethod": "Radial", "fillOrigin": 1, "fillAmount": 0.75)", 30000, {170, 380}, {370, 580}},
+        FillCase{"HorizontalHalfFromLeft",
+                 R"("fillMethod": "Horizontal", "fillAmount": 0.5)",
+                 20000,
+                 {170, 380},
+                 {270, 580}},
+        FillCase{"HorizontalQuarterFromRight",
+                 R"("fillMethod": "Horizontal", "fillOrigin": 1, "fillAmount": 0.25)",
+                 10000,
+                 {320, 380},
+                 {370, 580}},
+        FillCase{
+            "VerticalHalfFromBottom", R"("fillMethod": "Vertical", "fillAmount": 0.5)", 20000, {170, 380}, {370, 480}},
+        FillCase{"VerticalFromTop",
+                 R"("fillMethod": "Vertical", "fillOrigin": 1, "fillAmount": 0.1)",
+                 4000,
+                 {170, 560},
+                 {370, 580}},
+        FillCase{"RadialQuarterFromTopClockwise",
+                 R"("fillMethod": "Radial", "fillOrigin": 2, "fillAmount": 0.25)",
+                 10000,
+                 {270, 480},
+                 {370, 580}},
+        FillCase{"RadialHalfFromBottomClockwise",
+                 R"("fillMethod": "Radial", "fillAmount": 0.5)",
+                 20000,
+                 {170, 380},
+                 {270, 580}},
+        FillCase{"RadialHalfFromBottomCounter",
+                 R"("fillMethod": "Radial", "fillClockwise": false, "fillAmount": 0.5)",
+                 20000,
+                 {270, 380},
+                 {370, 580}},
+        FillCase{"RadialThreeQuarters",
+                 R"("fillMethod": "Radial", "fillOrigin": 1, "fillAmount": 0.75)",
+                 30000,
+                 {170, 380},
+                 {370, 580}},
         FillCase{"Empty", R"("fillMethod": "Horizontal", "fillAmount": 0)", 0, {}, {}},
         FillCase{"AmountAboveOneIsFull", R"("fillMethod": "Radial", "fillAmount": 7)", 40000, {170, 380}, {370, 580}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -262,7 +307,9 @@ TEST_F(UiDraw, RoundedButtonWithShadowDrawsShadowFirstAndStaysInsideItsSoftEdge)
     ASSERT_TRUE(tex);
     // The corner texture is clear outside the radius and solid in the middle.
     EXPECT_EQ(tex->pixels()[3], 0);
-    size_t mid = (static_cast<size_t>(tex->height() / 2) * static_cast<size_t>(tex->width()) + static_cast<size_t>(tex->width() / 2)) * 4;
+    size_t mid = (static_cast<size_t>(tex->height() / 2) * static_cast<size_t>(tex->width()) +
+                  static_cast<size_t>(tex->width() / 2)) *
+                 4;
     EXPECT_EQ(tex->pixels()[mid + 3], 255);
 }
 
@@ -377,8 +424,8 @@ TEST_F(UiDraw, UiTestSceneDrawsLabelsHalfFilledBarButtonAndToggleAndAnswersClick
     float right = -1;
     for (auto& batch : UiDrawList::Batches())
         for (auto& v : batch.vertices)
-            if (glm::distance(Vector3(v.color), Vector3(1, 200 / 255.f, 61 / 255.f)) < 1e-3f && v.position.y >= track->y - 3 &&
-                v.position.y <= track->y + track->height + 3)
+            if (glm::distance(Vector3(v.color), Vector3(1, 200 / 255.f, 61 / 255.f)) < 1e-3f &&
+                v.position.y >= track->y - 3 && v.position.y <= track->y + track->height + 3)
                 right = std::max(right, v.position.x);
     EXPECT_NEAR(right, track->x + track->width / 2, 0.01f);
 

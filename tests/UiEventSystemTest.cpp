@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "platform/ui/Button.h"
+#include "platform/input/Input.h"
 #include "platform/scene/Camera.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
-#include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Toggle.h"
 
@@ -124,15 +124,15 @@ TEST_P(UiClicks, ReleaseOverThePressedButtonCallsItsBindingOnce) {
     EXPECT_EQ(counter->hits, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Taps, UiClicks,
-    ::testing::Values(ClickCase{"DesktopOnButton", DeviceType::Desktop, kOnPlay, kOnPlay, 1},
-                      ClickCase{"HandheldOnButton", DeviceType::Handheld, kOnPlay, kOnPlay, 1},
-                      ClickCase{"SlidOffBeforeRelease", DeviceType::Desktop, kOnPlay, kNowhere, 0},
-                      ClickCase{"SlidOnFromOutside", DeviceType::Handheld, kNowhere, kOnPlay, 0},
-                      ClickCase{"SlidWithinButton", DeviceType::Handheld, {160, 250}, {380, 310}, 1},
-                      ClickCase{"OnHiddenButton", DeviceType::Desktop, kOnHidden, kOnHidden, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Taps, UiClicks,
+                         ::testing::Values(ClickCase{"DesktopOnButton", DeviceType::Desktop, kOnPlay, kOnPlay, 1},
+                                           ClickCase{"HandheldOnButton", DeviceType::Handheld, kOnPlay, kOnPlay, 1},
+                                           ClickCase{"SlidOffBeforeRelease", DeviceType::Desktop, kOnPlay, kNowhere, 0},
+                                           ClickCase{"SlidOnFromOutside", DeviceType::Handheld, kNowhere, kOnPlay, 0},
+                                           ClickCase{
+                                               "SlidWithinButton", DeviceType::Handheld, {160, 250}, {380, 310}, 1},
+                                           ClickCase{"OnHiddenButton", DeviceType::Desktop, kOnHidden, kOnHidden, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiEvents, PressAndReleaseInOneFrameStillClicksOnce) {
     Input::Press(kOnPlay);

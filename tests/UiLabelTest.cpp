@@ -1,14 +1,14 @@
 // Labels and rich labels: rendering only on change, wrapping, alignment, outlines, and the
 // rich-text tags. Headless: the font renders without a window.
-#include <gtest/gtest.h>
-
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include "EngineFixture.h"
+#include "platform/render/UiDraw.h"
 #include "platform/scene/Camera.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
-#include "platform/render/UiDraw.h"
 
 using namespace Quorvane::Engine;
 using QuorvaneTest::EngineTest;
@@ -72,7 +72,8 @@ TEST_F(UiLabel, RendersAgainOnlyWhenTextOrStyleChanges) {
 }
 
 TEST_F(UiLabel, WrapsToTheRectangleWidthOnlyWhenAsked) {
-    const std::string text = R"("text": "A long line of words that cannot fit in eight hundred pixels at this size", "fontSize": 64)";
+    const std::string text =
+        R"("text": "A long line of words that cannot fit in eight hundred pixels at this size", "fontSize": 64)";
     auto* label = Make("Label", text + R"(, "wrap": true)");
     const int wrapped = label->raster().lineCount();
     EXPECT_GE(wrapped, 2);
@@ -132,8 +133,9 @@ TEST_P(UiAlign, TextSitsInTheRectangleAsAligned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Anchors, UiAlign,
-                         ::testing::Values(AlignCase{"UpperLeft", 0, 0}, AlignCase{"MiddleCenter", 1, 1}, AlignCase{"LowerRight", 2, 2},
-                                           AlignCase{"UpperCenter", 1, 0}, AlignCase{"MiddleLeft", 0, 1}),
+                         ::testing::Values(AlignCase{"UpperLeft", 0, 0}, AlignCase{"MiddleCenter", 1, 1},
+                                           AlignCase{"LowerRight", 2, 2}, AlignCase{"UpperCenter", 1, 0},
+                                           AlignCase{"MiddleLeft", 0, 1}),
                          [](const auto& info) { return std::string(info.param.alignment); });
 
 TEST_F(UiLabel, OutlineAndShadowAreDrawnBehindTheGlyphsInTheirColours) {
@@ -152,9 +154,13 @@ TEST_F(UiLabel, OutlineAndShadowAreDrawnBehindTheGlyphsInTheirColours) {
     auto coverage = [&](const Rect& uv) {
         const Texture& t = *r.texture();
         double sum = 0;
-        int y0 = static_cast<int>(uv.y * static_cast<float>(t.height())), y1 = static_cast<int>((uv.y + uv.height) * static_cast<float>(t.height()));
+        int y0 = static_cast<int>(uv.y * static_cast<float>(t.height())),
+            y1 = static_cast<int>((uv.y + uv.height) * static_cast<float>(t.height()));
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < t.width(); ++x) sum += t.pixels()[(static_cast<size_t>(y) * static_cast<size_t>(t.width()) + static_cast<size_t>(x)) * 4 + 3];
+            for (int x = 0; x < t.width(); ++x)
+                sum +=
+                    t.pixels()[(static_cast<size_t>(y) * static_cast<size_t>(t.width()) + static_cast<size_t>(x)) * 4 +
+                               3];
         return sum;
     };
     double glyphs = coverage(r.fillUv()), outline = coverage(r.outlineUv());
@@ -199,7 +205,8 @@ TEST_P(UiRichParse, TagsBecomeRuns) {
 
 TextRun Span(const char* t, bool b = false, bool i = false, std::optional<Color> c = {}, float size = 0) {
     TextRun r;
-    r.text = t, r.bold = b, r.italic = i, r.hasColor = c.has_value(), r.color = c.value_or(Color{1, 1, 1, 1}), r.size = size;
+    r.text = t, r.bold = b, r.italic = i, r.hasColor = c.has_value(), r.color = c.value_or(Color{1, 1, 1, 1}),
+    r.size = size;
     return r;
 }
 
@@ -210,11 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{"Bold", "a <b>b</b> c", {Span("a "), Span("b", true), Span(" c")}},
         RichCase{"Nested", "<b>x<i>y</i></b>", {Span("x", true), Span("y", true, true)}},
         RichCase{"Colour", "<color=#ff0000>red</color>!", {Span("red", false, false, Color{1, 0, 0, 1}), Span("!")}},
-        RichCase{"ColourWithAlpha", "<color=#00ff0080>g</color>", {Span("g", false, false, Color{0, 1, 0, 128 / 255.f})}},
+        RichCase{
+            "ColourWithAlpha", "<color=#00ff0080>g</color>", {Span("g", false, false, Color{0, 1, 0, 128 / 255.f})}},
         RichCase{"Size", "<size=80>big</size>", {Span("big", false, false, {}, 80)}},
         RichCase{"InnerColourRestoresOuter",
                  "<color=#ff0000>a<color=#0000ff>b</color>c</color>",
-                 {Span("a", false, false, Color{1, 0, 0, 1}), Span("b", false, false, Color{0, 0, 1, 1}), Span("c", false, false, Color{1, 0, 0, 1})}},
+                 {Span("a", false, false, Color{1, 0, 0, 1}), Span("b", false, false, Color{0, 0, 1, 1}),
+                  Span("c", false, false, Color{1, 0, 0, 1})}},
         RichCase{"UnknownTagStaysText", "<u>x</u>", {Span("<u>x</u>")}},
         RichCase{"BadColourStaysText", "<color=red>x", {Span("<color=red>x")}},
         RichCase{"CloseWithoutOpenStaysText", "a</b>", {Span("a</b>")}},
@@ -250,8 +259,9 @@ TEST_F(UiLabel, PlainLabelShowsTagsAsText) {
 TEST_F(UiLabel, UnknownAlignmentIsLoggedAndTheDefaultKept) {
     auto* label = Make("Label", R"("text": "x", "alignment": "Sideways")");
     EXPECT_EQ(label->alignment, TextAnchor::UpperLeft);
-    EXPECT_TRUE(Log::Contains("Field \"alignment\" of \"Text\" should be one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, "
-                              "MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight, not \"Sideways\"; kept UpperLeft"));
+    EXPECT_TRUE(Log::Contains(
+        "Field \"alignment\" of \"Text\" should be one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, "
+        "MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight, not \"Sideways\"; kept UpperLeft"));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/IProgressBar.h"
+#include "platform/base/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/SceneManager.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the "Credits" scene: shows the credits text from remote configuration; its buttons go back
 // to the intro or open the supporters' page.
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 

@@ -7,8 +7,8 @@
 #include "core/EngineLife.h"
 #include "platform/base/Application.h"
 #include "platform/base/Log.h"
-#include "platform/scene/SceneManager.h"
 #include "platform/base/Time.h"
+#include "platform/scene/SceneManager.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
 #include "services/RemoteConfig.h"
@@ -78,7 +78,9 @@ std::string GameManager::GetLanguage() {
 
 void GameManager::StartIntro() { AsyncLoader::LoadScene("Intro", nullptr); }
 void GameManager::StartDemo() { AsyncLoader::LoadScene("Demo", nullptr); }
-void GameManager::StartGame() { AsyncLoader::LoadScene(Storage::Instance().TrainingShown() ? "Game" : "Demo", nullptr); }
+void GameManager::StartGame() {
+    AsyncLoader::LoadScene(Storage::Instance().TrainingShown() ? "Game" : "Demo", nullptr);
+}
 void GameManager::ShowCredits() { AsyncLoader::LoadScene("Credits", nullptr); }
 
 void GameManager::PauseGame() {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the "Intro" scene: shows the player's rank; its buttons start a round or open the credits.
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 

@@ -1,7 +1,7 @@
 #include "core/ProgressBar.h"
 
-#include "platform/scene/GameObject.h"
 #include "platform/base/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane {

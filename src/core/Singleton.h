@@ -14,10 +14,10 @@
 #include <typeinfo>
 
 #include "core/EngineLife.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
 #include "platform/base/Log.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
 
 namespace Quorvane {

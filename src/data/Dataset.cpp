@@ -21,11 +21,13 @@ Dataset::Dataset(const std::string& Name) : mName(Name) {
     }
     auto parsed = JsonNode::Parse(*text);
     if (!parsed) {
-        Log::Error("Data file \"" + path + "\" is not valid JSON (" + parsed.error + "); \"" + Name + "\" has no records");
+        Log::Error("Data file \"" + path + "\" is not valid JSON (" + parsed.error + "); \"" + Name +
+                   "\" has no records");
         return;
     }
     if (!parsed.node.IsObject()) {
-        Log::Error("Data file \"" + path + "\" does not hold a JSON object of records; \"" + Name + "\" has no records");
+        Log::Error("Data file \"" + path + "\" does not hold a JSON object of records; \"" + Name +
+                   "\" has no records");
         return;
     }
     _data = std::move(parsed.node);

@@ -30,7 +30,9 @@ public:
     std::string RandomKey() const;
     std::string RandomKey(const std::vector<std::string>& excludeKeys) const;
     const Engine::JsonNode* Random() const { return Get(RandomKey()); }
-    const Engine::JsonNode* Random(const std::vector<std::string>& excludeKeys) const { return Get(RandomKey(excludeKeys)); }
+    const Engine::JsonNode* Random(const std::vector<std::string>& excludeKeys) const {
+        return Get(RandomKey(excludeKeys));
+    }
 
     // Every entry in file order.
     const Entries& Collection() const { return _collection; }

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/scene/Engine.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane {
 
@@ -66,7 +66,8 @@ Engine::Vector3 Randomiser::GenerateRandomPointInRange(const Engine::Vector3& fr
     return {x, y, z};
 }
 
-Engine::Vector3 Randomiser::GenerateRandomPointAround(const Engine::Vector3& p, float mMinDistance, float mMaxDistance) {
+Engine::Vector3 Randomiser::GenerateRandomPointAround(const Engine::Vector3& p, float mMinDistance,
+                                                      float mMaxDistance) {
     int dist = GenerateRandomNumber(100, false);
     int dx = GenerateRandomNumber(100, false);
     int dy = GenerateRandomNumber(100, false);

@@ -35,7 +35,7 @@ public:
 
 private:
     static std::uint64_t Draw(std::uint64_t exclusiveBound);  // uniform in 0 .. bound - 1
-    static double DrawUnit();                                  // uniform in [0, 1)
+    static double DrawUnit();                                 // uniform in [0, 1)
 
     static std::mutex syncObj;
     static std::unique_ptr<std::mt19937_64> random;

@@ -20,12 +20,12 @@ public:
     // targets * (AverageThrowToHit - ThrowsDecrease).
     int GetThrowsLimit(int targets) const;
 
-    std::string Name() const;                                // "name"
-    int Points() const;                                      // "points", default 0
-    int ThrowsDecrease() const;                              // "throwsDecrease", default 0
-    std::shared_ptr<Engine::Texture> Watermark() const;      // "watermark" under "Images/"; none when missing or empty
-    TemplatePtr HolderTemplate() const;                      // "holderPrefab" under "Prefabs/"
-    std::shared_ptr<Engine::Sprite> HolderImage() const;     // "holderImage" under "Images/"
+    std::string Name() const;                             // "name"
+    int Points() const;                                   // "points", default 0
+    int ThrowsDecrease() const;                           // "throwsDecrease", default 0
+    std::shared_ptr<Engine::Texture> Watermark() const;   // "watermark" under "Images/"; none when missing or empty
+    TemplatePtr HolderTemplate() const;                   // "holderPrefab" under "Prefabs/"
+    std::shared_ptr<Engine::Sprite> HolderImage() const;  // "holderImage" under "Images/"
 };
 
 }  // namespace Quorvane

@@ -7,8 +7,8 @@
 //
 // Field reads never fail: a missing member, and every member of a record without data, reads
 // the field's default.
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,9 +20,9 @@
 #include "core/EngineLife.h"
 #include "data/Dataset.h"
 #include "data/Model.h"
-#include "platform/json/JsonNode.h"
 #include "platform/base/Math.h"
 #include "platform/base/Resources.h"
+#include "platform/json/JsonNode.h"
 
 namespace Quorvane {
 
@@ -42,7 +42,9 @@ public:
     std::string RandKey(const std::string& excludeKey) override {
         return mDataset->RandomKey(std::vector<std::string>{excludeKey});
     }
-    std::string RandKey(const std::vector<std::string>& excludeKeys) override { return mDataset->RandomKey(excludeKeys); }
+    std::string RandKey(const std::vector<std::string>& excludeKeys) override {
+        return mDataset->RandomKey(excludeKeys);
+    }
 
     // Points the record at key. A miss clears the data and keeps the old key.
     bool Set(const std::string& key) override {
@@ -123,9 +125,7 @@ public:
 
 protected:
     // The member's node, or the none placeholder.
-    const Engine::JsonNode& Member(const char* name) const {
-        return _data ? (*_data)[name] : Engine::JsonNode::None();
-    }
+    const Engine::JsonNode& Member(const char* name) const { return _data ? (*_data)[name] : Engine::JsonNode::None(); }
     // Text: the empty text when missing.
     std::string ReadText(const char* name) const { return Member(name).Text(); }
     // Whole number: the default when missing, else the text as a 32-bit integer made non-negative.

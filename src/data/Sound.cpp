@@ -59,13 +59,17 @@ std::string Sound::RandKey(const std::string& type) {
 }
 
 void Sound::Play(float volume) const {
-    if (PlayHandler) PlayHandler(*this, volume);
-    else Engine::Log::Warning("Sound \"" + Key().value_or("") + "\" not played: no sound manager is running");
+    if (PlayHandler)
+        PlayHandler(*this, volume);
+    else
+        Engine::Log::Warning("Sound \"" + Key().value_or("") + "\" not played: no sound manager is running");
 }
 
 void Sound::Stop() const {
-    if (StopHandler) StopHandler(Key().value_or(""));
-    else Engine::Log::Warning("Sound \"" + Key().value_or("") + "\" not stopped: no sound manager is running");
+    if (StopHandler)
+        StopHandler(Key().value_or(""));
+    else
+        Engine::Log::Warning("Sound \"" + Key().value_or("") + "\" not stopped: no sound manager is running");
 }
 
 }  // namespace Quorvane

@@ -22,7 +22,7 @@ public:
     // The clip named by "clip" (a full resource path such as "Audio/coins"), loaded on the first
     // read and kept by this record; a failed load is tried again at the next read.
     std::shared_ptr<Engine::AudioClip> Clip() const;
-    float Duration() const;    // the clip's length in seconds, 0 without a clip
+    float Duration() const;  // the clip's length in seconds, 0 without a clip
 
     using Record<Sound>::RandKey;
     // For sounds the argument is a sound type: a random key among the sounds of that type, or the

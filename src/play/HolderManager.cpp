@@ -4,13 +4,13 @@
 
 #include "data/Randomiser.h"
 #include "data/Rank.h"
-#include "play/TargetManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "play/TargetManager.h"
 #include "ui/Helper.h"
 
 namespace Quorvane {
@@ -40,8 +40,8 @@ HolderManager* HolderManager::Initialize(const Fruit& f, bool l, std::optional<V
         Log::Error("Rank " + rank.Key().value_or(rank.AskedKey()) + " has no holder model");
         return nullptr;
     }
-    Engine::GameObject* go = Engine::EngineCore::Current().Instantiate(*model, position, Engine::Euler(0, yaw, 0), nullptr,
-                                                                       "holder of rank " + rank.Key().value_or("?"));
+    Engine::GameObject* go = Engine::EngineCore::Current().Instantiate(
+        *model, position, Engine::Euler(0, yaw, 0), nullptr, "holder of rank " + rank.Key().value_or("?"));
     if (!go) return nullptr;  // the engine has logged why
     auto* holder = go->AddComponent<HolderManager>();
 

@@ -9,9 +9,9 @@
 #include "data/Fruit.h"
 #include "data/Target.h"
 #include "platform/anim/Animator.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
 namespace Quorvane {

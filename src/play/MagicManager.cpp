@@ -5,12 +5,12 @@
 #include "data/Fruit.h"
 #include "data/Randomiser.h"
 #include "data/Sound.h"
-#include "play/Throwable.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "play/Throwable.h"
 #include "services/RemoteConfig.h"
 #include "services/SoundManager.h"
 
@@ -23,10 +23,10 @@ QV_REGISTER_COMPONENT(MagicManager);
 
 namespace {
 
-constexpr float kRainHeight = 7.f;         // the lowest a rain apple starts above the crazy apple
+constexpr float kRainHeight = 7.f;  // the lowest a rain apple starts above the crazy apple
 constexpr float kRainHeightSpread = 5.f;
-constexpr float kRainSpread = 1.f;         // in x and z
-constexpr float kBurstSpread = 0.1f;       // in x and z
+constexpr float kRainSpread = 1.f;    // in x and z
+constexpr float kBurstSpread = 0.1f;  // in x and z
 constexpr float kBurstSpreadHeight = 0.2f;
 constexpr float kBurstThrust = 5.f;
 
@@ -57,9 +57,7 @@ Throwable* Spawn(const Prefab& prefab, const std::string& name, const Vector3& a
 
 }  // namespace
 
-void MagicManager::AppleRain(Throwable& t) {
-    t.gameObject().AddComponent<MagicManager>()->_appleRain();
-}
+void MagicManager::AppleRain(Throwable& t) { t.gameObject().AddComponent<MagicManager>()->_appleRain(); }
 
 void MagicManager::ExplosiveBanana(Throwable& t, float delay) {
     t.gameObject().AddComponent<MagicManager>()->_explosiveBanana(delay);

@@ -6,17 +6,17 @@
 #include "core/GameManager.h"
 #include "data/Randomiser.h"
 #include "data/Sound.h"
-#include "play/ScoreManager.h"
-#include "play/ThrowManager.h"
-#include "play/Thrower.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "play/ScoreManager.h"
+#include "play/ThrowManager.h"
+#include "play/Thrower.h"
 #include "services/Analytics.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
@@ -93,7 +93,8 @@ void PlayManager::Start() {
 
     ThrowManager::Init(ThrowManager::Mode::Swipe);
 
-    mTargetsNum = Randomiser::GenerateRandomNumberInRange(RemoteConfig::GetMinTargets(), RemoteConfig::GetMaxTargets(), true);
+    mTargetsNum =
+        Randomiser::GenerateRandomNumberInRange(RemoteConfig::GetMinTargets(), RemoteConfig::GetMaxTargets(), true);
     mThrowsLimit = mTargetsNum * (RemoteConfig::GetAverageThrowToHit() - mCurrentRank.ThrowsDecrease());
     Counter::SetShotsLeft(mThrowsLimit);
 
@@ -203,11 +204,13 @@ void PlayManager::OnComplete() {
         const float spare = static_cast<float>(mThrowsLimit - mTargetsNum);
         const float share = left * 4.0f / spare;
         stars = static_cast<int>(std::nearbyint(share)) + 1;
-        Log::Info("Stars calculation:\nThrows left: " + std::to_string(ThrowsLeft()) + "\nThrows limit: " +
-                  std::to_string(mThrowsLimit) + "\nNumber of targets: " + std::to_string(mTargetsNum) +
-                  "\nStars: " + std::to_string(stars));
-        if (stars <= 2) title = i18n.Tr("you did it");
-        else if (stars == 3) title = i18n.Tr("not bad");
+        Log::Info("Stars calculation:\nThrows left: " + std::to_string(ThrowsLeft()) +
+                  "\nThrows limit: " + std::to_string(mThrowsLimit) +
+                  "\nNumber of targets: " + std::to_string(mTargetsNum) + "\nStars: " + std::to_string(stars));
+        if (stars <= 2)
+            title = i18n.Tr("you did it");
+        else if (stars == 3)
+            title = i18n.Tr("not bad");
     }
     CompletePanel::ShowStars(stars);
     if (stars >= 4) PlaySound("yeah");
@@ -249,8 +252,10 @@ Engine::Routine PlayManager::CheckMultipleWithDelay() {
 
 Engine::Routine PlayManager::FailedWithDelay() {
     co_await Engine::WaitForSeconds{mWaitForFailed};
-    if (IsComplete()) OnComplete();
-    else OnFailed();
+    if (IsComplete())
+        OnComplete();
+    else
+        OnFailed();
 }
 
 Engine::Routine PlayManager::RestartGameWithDelay() {

@@ -9,10 +9,10 @@
 #include "data/Fruit.h"
 #include "data/Rank.h"
 #include "data/Target.h"
-#include "play/HolderManager.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
+#include "play/HolderManager.h"
 
 namespace Quorvane::Engine {
 class Animator;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "play/HolderManager.h"
+#include "platform/base/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Registry.h"
+#include "play/HolderManager.h"
 
 namespace Quorvane {
 
@@ -23,8 +23,9 @@ TargetManager* TargetManager::Initialize(const Target& t, const HolderManager& h
         Log::Error("Target " + t.Key().value_or(t.AskedKey()) + " doesn't have a prefab");
         return nullptr;
     }
-    Engine::GameObject* go = Engine::EngineCore::Current().Instantiate(
-        *templ, h.transform().position(), Engine::Quaternion{1, 0, 0, 0}, nullptr, "target \"" + t.TemplateName() + "\"");
+    Engine::GameObject* go =
+        Engine::EngineCore::Current().Instantiate(*templ, h.transform().position(), Engine::Quaternion{1, 0, 0, 0},
+                                                  nullptr, "target \"" + t.TemplateName() + "\"");
     if (!go) return nullptr;  // the engine has logged why
     return go->AddComponent<TargetManager>();
 }

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "data/Target.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 

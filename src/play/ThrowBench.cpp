@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "data/Fruit.h"
-#include "play/ThrowManager.h"
+#include "platform/base/Log.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
+#include "play/ThrowManager.h"
 
 namespace Quorvane {
 
@@ -33,8 +33,10 @@ void ThrowBench::Serialize(Engine::Archive& a) {
 
 void ThrowBench::Start() {
     for (const std::string& key : Fruits) {
-        if (Fruit::Exists(key)) mKeys.push_back(key);
-        else Log::Warning("ThrowBench: no fruit \"" + key + "\" in the data; skipped");
+        if (Fruit::Exists(key))
+            mKeys.push_back(key);
+        else
+            Log::Warning("ThrowBench: no fruit \"" + key + "\" in the data; skipped");
     }
     if (Fruits.empty())
         for (const Fruit& f : Fruit::All()) mKeys.push_back(*f.Key());
@@ -72,7 +74,8 @@ void ThrowBench::FixedUpdate() {
         std::snprintf(speed, sizeof speed, "%.2f", f.speed);
         if (!f.aimLogged && f.last.y >= AimHeight && now.y < AimHeight) {
             const float t = (f.last.y - AimHeight) / (f.last.y - now.y);
-            Log::Info("Throw " + f.key + " speed " + speed + " reaches the tops at " + Point(f.last + (now - f.last) * t));
+            Log::Info("Throw " + f.key + " speed " + speed + " reaches the tops at " +
+                      Point(f.last + (now - f.last) * t));
             f.aimLogged = true;
         }
         const bool done = now.y < kGroundReport;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "play/Thrower.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
+#include "play/Thrower.h"
 
 namespace Quorvane {
 

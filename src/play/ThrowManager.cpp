@@ -3,14 +3,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "play/IThrowHandler.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/base/Log.h"
-#include "platform/physics/Physics.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "play/IThrowHandler.h"
 
 namespace Quorvane {
 
@@ -60,8 +60,12 @@ void ThrowManager::Start() {
 
 void ThrowManager::Update() {
     switch (mMode) {
-        case Mode::Swipe: ReadSwipe(); break;
-        case Mode::Tap: ReadTap(); break;
+        case Mode::Swipe:
+            ReadSwipe();
+            break;
+        case Mode::Tap:
+            ReadTap();
+            break;
     }
 }
 
@@ -115,7 +119,8 @@ void ThrowManager::ReadSwipe() {
                 mTouch = false;
                 Invoke(at - mTouchPosition);
                 break;
-            case TouchPhase::Canceled: break;
+            case TouchPhase::Canceled:
+                break;
         }
     }
 }

@@ -5,9 +5,9 @@
 // strength. Keeping the charged fruit pressed for half a second signals one hold.
 #include <memory>
 
+#include "platform/base/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/base/Math.h"
 
 namespace Quorvane {
 

@@ -3,18 +3,18 @@
 #include <atomic>
 
 #include "data/Sound.h"
-#include "play/MagicManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/physics/PhysicsMaterial.h"
-#include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "play/MagicManager.h"
 #include "services/SoundManager.h"
 
 namespace Quorvane {
@@ -39,8 +39,10 @@ Engine::Rigidbody* Throwable::Rigidbody() {
 void Throwable::Awake() {
     mId = ++gNextId;
     // A fruit hangs where it was made until it is thrown or dropped.
-    if (auto* body = Rigidbody()) body->useGravity(false);
-    else Log::Warning("Throwable " + gameObject().name() + " has no Rigidbody; it cannot fly");
+    if (auto* body = Rigidbody())
+        body->useGravity(false);
+    else
+        Log::Warning("Throwable " + gameObject().name() + " has no Rigidbody; it cannot fly");
 }
 
 void Throwable::OnEnable() {
@@ -55,7 +57,8 @@ void Throwable::SetUpTrigger() {
     const Engine::MeshRenderer* renderer = GetComponent<Engine::MeshRenderer>();
     if (!renderer) renderer = gameObject().GetComponentInChildren<Engine::MeshRenderer>();
     if (!renderer) {
-        Log::Warning("Throwable " + gameObject().name() + " has no renderer to size its trigger volume; it cannot be touched");
+        Log::Warning("Throwable " + gameObject().name() +
+                     " has no renderer to size its trigger volume; it cannot be touched");
         return;
     }
     // Sized from the model as it stands, so it covers the whole fruit the player sees.

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "data/Fruit.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane {
 
@@ -19,7 +19,7 @@ class Throwable : public Engine::Behaviour {
 public:
     // Layers with a role for fruits.
     static constexpr int kFlyingLayer = 0;
-    static constexpr int kEffectLayer = 3;   // objects here set off a crazy fruit's contact effect
+    static constexpr int kEffectLayer = 3;  // objects here set off a crazy fruit's contact effect
     static constexpr int kHolderLayer = 6;
     static constexpr int kChargedLayer = 7;  // what the throw input's touch test looks at
 

@@ -1,10 +1,10 @@
 #include "play/Thrower.h"
 
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
 
 namespace Quorvane {
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "data/Fruit.h"
-#include "play/IThrowHandler.h"
-#include "play/Throwable.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
+#include "play/IThrowHandler.h"
+#include "play/Throwable.h"
 
 namespace Quorvane {
 

@@ -1,9 +1,9 @@
 #include "services/GooglePlayGamesManager.h"
 
-#include "platform/services/AnalyticsClient.h"
-#include "platform/services/GameServicesClient.h"
 #include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
+#include "platform/services/AnalyticsClient.h"
+#include "platform/services/GameServicesClient.h"
 #include "services/Analytics.h"
 
 namespace Quorvane {
@@ -15,16 +15,26 @@ QV_REGISTER_COMPONENT(GooglePlayGamesManager);
 
 std::string GooglePlayGamesManager::StatusText(int status) {
     switch (status) {
-        case 0: return "Authenticated";
-        case 1: return "Ui SignIn Required";
-        case 2: return "Developer Error";
-        case 3: return "Network Error";
-        case 4: return "Internal Error";
-        case 5: return "Canceled";
-        case 6: return "Already In Progress";
-        case 7: return "Failed";
-        case 8: return "Not Authenticated";
-        default: return "";
+        case 0:
+            return "Authenticated";
+        case 1:
+            return "Ui SignIn Required";
+        case 2:
+            return "Developer Error";
+        case 3:
+            return "Network Error";
+        case 4:
+            return "Internal Error";
+        case 5:
+            return "Canceled";
+        case 6:
+            return "Already In Progress";
+        case 7:
+            return "Failed";
+        case 8:
+            return "Not Authenticated";
+        default:
+            return "";
     }
 }
 
@@ -59,8 +69,10 @@ void GooglePlayGamesManager::ReportScore(const std::string& LeaderboardId, int s
     if (!GameServicesClient::IsAuthenticated()) return;
     GameServicesClient::ReportScore(static_cast<std::int64_t>(score), LeaderboardId, [LeaderboardId](bool success) {
         const std::string platform = GameServicesClient::PlatformName;
-        if (success) Log::Info(platform + " report score succeeded. Leaderboard: " + LeaderboardId);
-        else Log::Warning(platform + " report score failed. Leaderboard: " + LeaderboardId);
+        if (success)
+            Log::Info(platform + " report score succeeded. Leaderboard: " + LeaderboardId);
+        else
+            Log::Warning(platform + " report score failed. Leaderboard: " + LeaderboardId);
     });
 }
 

@@ -30,19 +30,19 @@ namespace {
 // Two-letter codes as the devices report them, with the older forms ("BY", "IW", "IN", "SH")
 // that the translation files are named after.
 constexpr std::array<std::pair<const char*, SystemLanguage>, 40> kLanguages{{
-    {"AF", SystemLanguage::Afrikaans},  {"AR", SystemLanguage::Arabic},     {"EU", SystemLanguage::Basque},
-    {"BY", SystemLanguage::Belarusian}, {"BG", SystemLanguage::Bulgarian},  {"CA", SystemLanguage::Catalan},
-    {"ZH", SystemLanguage::Chinese},    {"CS", SystemLanguage::Czech},      {"DA", SystemLanguage::Danish},
-    {"NL", SystemLanguage::Dutch},      {"EN", SystemLanguage::English},    {"ET", SystemLanguage::Estonian},
-    {"FO", SystemLanguage::Faroese},    {"FI", SystemLanguage::Finnish},    {"FR", SystemLanguage::French},
-    {"DE", SystemLanguage::German},     {"EL", SystemLanguage::Greek},      {"IW", SystemLanguage::Hebrew},
-    {"HU", SystemLanguage::Hungarian},  {"IS", SystemLanguage::Icelandic},  {"IN", SystemLanguage::Indonesian},
-    {"IT", SystemLanguage::Italian},    {"JA", SystemLanguage::Japanese},   {"KO", SystemLanguage::Korean},
-    {"LV", SystemLanguage::Latvian},    {"LT", SystemLanguage::Lithuanian}, {"NO", SystemLanguage::Norwegian},
-    {"PL", SystemLanguage::Polish},     {"PT", SystemLanguage::Portuguese}, {"RO", SystemLanguage::Romanian},
+    {"AF", SystemLanguage::Afrikaans},  {"AR", SystemLanguage::Arabic},        {"EU", SystemLanguage::Basque},
+    {"BY", SystemLanguage::Belarusian}, {"BG", SystemLanguage::Bulgarian},     {"CA", SystemLanguage::Catalan},
+    {"ZH", SystemLanguage::Chinese},    {"CS", SystemLanguage::Czech},         {"DA", SystemLanguage::Danish},
+    {"NL", SystemLanguage::Dutch},      {"EN", SystemLanguage::English},       {"ET", SystemLanguage::Estonian},
+    {"FO", SystemLanguage::Faroese},    {"FI", SystemLanguage::Finnish},       {"FR", SystemLanguage::French},
+    {"DE", SystemLanguage::German},     {"EL", SystemLanguage::Greek},         {"IW", SystemLanguage::Hebrew},
+    {"HU", SystemLanguage::Hungarian},  {"IS", SystemLanguage::Icelandic},     {"IN", SystemLanguage::Indonesian},
+    {"IT", SystemLanguage::Italian},    {"JA", SystemLanguage::Japanese},      {"KO", SystemLanguage::Korean},
+    {"LV", SystemLanguage::Latvian},    {"LT", SystemLanguage::Lithuanian},    {"NO", SystemLanguage::Norwegian},
+    {"PL", SystemLanguage::Polish},     {"PT", SystemLanguage::Portuguese},    {"RO", SystemLanguage::Romanian},
     {"RU", SystemLanguage::Russian},    {"SH", SystemLanguage::SerboCroatian}, {"SK", SystemLanguage::Slovak},
-    {"SL", SystemLanguage::Slovenian},  {"ES", SystemLanguage::Spanish},    {"SV", SystemLanguage::Swedish},
-    {"TH", SystemLanguage::Thai},       {"TR", SystemLanguage::Turkish},    {"UK", SystemLanguage::Ukrainian},
+    {"SL", SystemLanguage::Slovenian},  {"ES", SystemLanguage::Spanish},       {"SV", SystemLanguage::Swedish},
+    {"TH", SystemLanguage::Thai},       {"TR", SystemLanguage::Turkish},       {"UK", SystemLanguage::Ukrainian},
     {"VI", SystemLanguage::Vietnamese},
 }};
 
@@ -179,7 +179,7 @@ int I18n::GetCountAmount(const Args& args) {
         }
     } else {
         const double rounded = std::nearbyint(value);  // the default rounding mode: ties to even
-        if (!std::isfinite(rounded)) return 2;          // no whole amount: counted like a fraction
+        if (!std::isfinite(rounded)) return 2;         // no whole amount: counted like a fraction
         magnitude = std::fabs(rounded);
         if (magnitude > std::numeric_limits<int>::max()) return static_cast<int>(std::fmod(magnitude, 100.0)) + 100;
     }
@@ -190,7 +190,9 @@ int I18n::GetCountAmount(const Args& args) {
     return a;
 }
 
-std::string I18n::PluralForm(const Args& args) { return GetDeclension(GetCountAmount(args), "zero", "one", "few", "more"); }
+std::string I18n::PluralForm(const Args& args) {
+    return GetDeclension(GetCountAmount(args), "zero", "one", "few", "more");
+}
 
 std::string I18n::Finish(const std::string& key, const std::string& text, const Args& args) {
     if (args.empty()) return text;
@@ -221,8 +223,7 @@ std::string I18n::Tr(const std::string& key, const Args& args) const {
         Missing(state()._isLoggingMissing, "Missing translation for: " + key);
         return key;
     }
-    const std::string text =
-        entry.IsObject() && entry.Count() > 0 ? FindSingularOrPlural(key, args) : entry.Text();
+    const std::string text = entry.IsObject() && entry.Count() > 0 ? FindSingularOrPlural(key, args) : entry.Text();
     return Finish(key, text, args);
 }
 

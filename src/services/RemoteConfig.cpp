@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane {
@@ -14,7 +14,8 @@ QV_REGISTER_COMPONENT(RemoteConfig);
 
 RemoteConfig::RemoteConfig()
     : mService(std::make_unique<Engine::RemoteConfigClient>(
-          Engine::EngineCore::HasCurrent() ? Engine::EngineCore::Current().options().remoteConfigUrl : std::string())) {}
+          Engine::EngineCore::HasCurrent() ? Engine::EngineCore::Current().options().remoteConfigUrl : std::string())) {
+}
 
 Engine::RemoteConfigClient* RemoteConfig::Service() {
     RemoteConfig* self = Instance();
@@ -22,8 +23,10 @@ Engine::RemoteConfigClient* RemoteConfig::Service() {
 }
 
 void RemoteConfig::Initialize(const std::string& envId, std::function<void(bool)> onReady) {
-    if (RemoteConfig* self = Instance()) self->_initialize(envId, std::move(onReady));
-    else if (onReady) onReady(false);
+    if (RemoteConfig* self = Instance())
+        self->_initialize(envId, std::move(onReady));
+    else if (onReady)
+        onReady(false);
 }
 
 void RemoteConfig::_initialize(const std::string& envId, std::function<void(bool)> onReady) {
@@ -68,8 +71,8 @@ std::string RemoteConfig::getString(const std::string& key, const std::string& d
 
 int RemoteConfig::AtMost(const char* key, int value, int ceiling) {
     if (value <= ceiling) return value;
-    Log::Warning(std::string("Remote value ") + key + " = " + std::to_string(value) + " is more than the game allows; using " +
-                 std::to_string(ceiling));
+    Log::Warning(std::string("Remote value ") + key + " = " + std::to_string(value) +
+                 " is more than the game allows; using " + std::to_string(ceiling));
     return ceiling;
 }
 

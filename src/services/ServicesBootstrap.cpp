@@ -1,9 +1,9 @@
 #include "services/ServicesBootstrap.h"
 
-#include "platform/scene/Archive.h"
-#include "platform/services/CloudServices.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
+#include "platform/services/CloudServices.h"
 
 namespace Quorvane {
 

@@ -15,8 +15,8 @@
 #include "core/EngineLife.h"
 #include "data/Rank.h"
 #include "platform/base/Application.h"
-#include "platform/json/JsonBinary.h"
 #include "platform/base/Log.h"
+#include "platform/json/JsonBinary.h"
 
 namespace Quorvane {
 
@@ -87,7 +87,9 @@ Storage& Storage::Instance() {
 
 Storage::Storage() { Load(); }
 
-std::string Storage::FileName() const { return Engine::Application::persistentDataPath() + "/" + Config::StorageFileName; }
+std::string Storage::FileName() const {
+    return Engine::Application::persistentDataPath() + "/" + Config::StorageFileName;
+}
 
 void Storage::Load() {
     const fs::path file = FileName();
@@ -102,9 +104,12 @@ void Storage::Load() {
         reason = "Error deserializing JSON. The file cannot be read: " + ErrnoText();
     } else {
         auto decoded = JsonBinary::Decode(std::string_view(bytes));
-        if (!decoded) reason = decoded.message;
-        else if (!decoded.node.IsObject()) reason = "Error deserializing JSON. The root node is not an object";
-        else _data = std::move(decoded.node);
+        if (!decoded)
+            reason = decoded.message;
+        else if (!decoded.node.IsObject())
+            reason = "Error deserializing JSON. The root node is not an object";
+        else
+            _data = std::move(decoded.node);
     }
     if (reason.empty()) return;
 

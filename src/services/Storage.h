@@ -28,22 +28,22 @@ public:
     // The summary written to the log at start-up.
     std::string Info() const;
 
-    int RoundsComplete() const;          // "rounds", 0 when missing
-    void RoundsComplete(int value);      // stores value >= 0 only; does not save
+    int RoundsComplete() const;      // "rounds", 0 when missing
+    void RoundsComplete(int value);  // stores value >= 0 only; does not save
     void ResetRoundsComplete();
     void IncreaseRoundsComplete();
 
-    int Score() const;                   // "score", 0 when missing
-    void Score(int value);               // stores value >= 0 only; does not save
-    void AddScore(int s);                // a sum past the int range is held at the largest int
+    int Score() const;      // "score", 0 when missing
+    void Score(int value);  // stores value >= 0 only; does not save
+    void AddScore(int s);   // a sum past the int range is held at the largest int
     void SetScore(int s);
     void ResetScores();
 
-    bool Mute() const;                   // "mute", false when missing
-    void Mute(bool value);               // does not save (the sound manager saves after it)
+    bool Mute() const;      // "mute", false when missing
+    void Mute(bool value);  // does not save (the sound manager saves after it)
 
-    bool TrainingShown() const;          // "demo", false when missing
-    void TrainingShown(bool value);      // does not save
+    bool TrainingShown() const;      // "demo", false when missing
+    void TrainingShown(bool value);  // does not save
     void SetTrainingShown(bool s);
     void ResetTrainingShown();
 

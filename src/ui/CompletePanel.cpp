@@ -7,13 +7,13 @@
 #include "data/Rank.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/scene/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/base/Log.h"
-#include "platform/ui/RectTransform.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
 #include "services/GooglePlayGamesManager.h"
 
@@ -63,7 +63,8 @@ void CompletePanel::Show() {
     if (!Engine::EngineCore::HasCurrent()) return;
     GameObject* go = Engine::Instantiate(kTemplate, kOrigin, kNoRotation);
     if (!go) {
-        Log::Error(std::string("The round-complete panel cannot be shown: \"") + kTemplate + "\" is not an object template");
+        Log::Error(std::string("The round-complete panel cannot be shown: \"") + kTemplate +
+                   "\" is not an object template");
         return;
     }
     auto* panel = go->GetComponent<CompletePanel>();

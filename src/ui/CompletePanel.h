@@ -5,9 +5,9 @@
 // and fills it through the static calls, which always address the panel made last.
 #include <string>
 
+#include "platform/base/Object.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Component.h"
-#include "platform/base/Object.h"
 #include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {

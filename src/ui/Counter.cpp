@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/scene/Archive.h"
-#include "platform/ui/CanvasGroup.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/TextGraphic.h"
 #include "services/I18n.h"
 #include "ui/Localization.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The throws-left counter of a round: the number and its translated caption. A counter at 0 fades
 // out (it is made transparent, never deactivated, so it keeps its place and its texts).
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 class CanvasGroup;

@@ -4,14 +4,14 @@
 #include "data/Fruit.h"
 #include "data/Sound.h"
 #include "data/Target.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/TextGraphic.h"
 #include "play/HolderManager.h"
 #include "play/ThrowManager.h"
 #include "play/Thrower.h"
-#include "platform/scene/Archive.h"
-#include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
-#include "platform/scene/Registry.h"
-#include "platform/ui/TextGraphic.h"
 #include "services/I18n.h"
 #include "services/Storage.h"
 
@@ -72,9 +72,12 @@ void DemoManager::stage(Stage value) {
 
 Engine::GameObject* DemoManager::Animation() const {
     switch (_stage) {
-        case Stage::SwipeToThrow: return FirstAnimation.get();
-        case Stage::TapForCrazyMode: return SecondAnimation.get();
-        default: return nullptr;
+        case Stage::SwipeToThrow:
+            return FirstAnimation.get();
+        case Stage::TapForCrazyMode:
+            return SecondAnimation.get();
+        default:
+            return nullptr;
     }
 }
 

@@ -6,9 +6,9 @@
 // leads to the game.
 #include <string>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {

@@ -24,12 +24,16 @@ void Reorder(Engine::GameObject* mGo, bool onTop) {
     std::vector<Engine::Transform*> order;
     bool found = false;
     for (Engine::Transform* t : Siblings(*mGo)) {
-        if (t == self) found = true;
-        else order.push_back(t);
+        if (t == self)
+            found = true;
+        else
+            order.push_back(t);
     }
     if (!found) return;
-    if (onTop) order.push_back(self);
-    else order.insert(order.begin(), self);
+    if (onTop)
+        order.push_back(self);
+    else
+        order.insert(order.begin(), self);
     for (size_t i = 0; i < order.size(); ++i) order[i]->SetSiblingIndex(static_cast<int>(i));
 }
 

@@ -4,9 +4,9 @@
 
 #include "core/GameManager.h"
 #include "platform/scene/Archive.h"
+#include "platform/scene/Registry.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Label.h"
-#include "platform/scene/Registry.h"
 #include "platform/ui/RichLabel.h"
 #include "services/I18n.h"
 
@@ -149,8 +149,10 @@ void Localization::OnEnable() {
 void Localization::Resolve() {
     if (Identifier.empty()) return;
     const std::string text = ConvertCase(i18n.Tr(Identifier), Case);
-    if (auto* label = GetComponent<Engine::Label>()) label->text(text);
-    else if (auto* rich = GetComponent<Engine::RichLabel>()) rich->text(text);
+    if (auto* label = GetComponent<Engine::Label>())
+        label->text(text);
+    else if (auto* rich = GetComponent<Engine::RichLabel>())
+        rich->text(text);
 }
 
 }  // namespace Quorvane

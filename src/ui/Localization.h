@@ -24,7 +24,7 @@ class Localization : public Engine::Behaviour {
 public:
     Localization();
 
-    std::string Identifier;                  // translation key; empty: the label is left alone
+    std::string Identifier;  // translation key; empty: the label is left alone
     CaseConvert Case = CaseConvert::Original;
 
     void Serialize(Engine::Archive& a) override;

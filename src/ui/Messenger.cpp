@@ -1,9 +1,9 @@
 #include "ui/Messenger.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
 #include "platform/ui/TextGraphic.h"
 
@@ -24,8 +24,10 @@ Messenger* Messenger::Instance() {
 }
 
 void Messenger::Show(const std::string& t, const std::string& d) {
-    if (Messenger* m = Instance()) m->_show(t, d);
-    else Log::Warning("No messenger in the scene; the message \"" + t + "\" was not shown");
+    if (Messenger* m = Instance())
+        m->_show(t, d);
+    else
+        Log::Warning("No messenger in the scene; the message \"" + t + "\" was not shown");
 }
 
 Engine::Animator* Messenger::Animator() {
@@ -38,8 +40,10 @@ void Messenger::_show(const std::string& t, const std::string& d) {
         if (auto* label = Title->GetComponent<Engine::TextGraphic>()) label->text(t);
     if (Description)
         if (auto* label = Description->GetComponent<Engine::TextGraphic>()) label->text(d);
-    if (Engine::Animator* animator = Animator()) animator->SetTrigger("mess");
-    else Log::Warning("Messenger \"" + gameObject().name() + "\" has no animation controller; the pop-up cannot play");
+    if (Engine::Animator* animator = Animator())
+        animator->SetTrigger("mess");
+    else
+        Log::Warning("Messenger \"" + gameObject().name() + "\" has no animation controller; the pop-up cannot play");
 }
 
 }  // namespace Quorvane

@@ -3,8 +3,8 @@
 // the pop-up through the animation trigger "mess".
 #include <string>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 class Animator;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/json/Format.h"
-#include "platform/ui/Gui.h"
-#include "platform/input/Input.h"
-#include "platform/scene/Registry.h"
 #include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/json/Format.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/Gui.h"
 
 namespace Quorvane {
 
@@ -38,10 +38,17 @@ void MobileDisplay::OnGUI() {
 
     std::string text;
     switch (mode) {
-        case 0: text = Engine::Format("{0:0.0} ms ({1:0.} fps)", {deltaTime * 1000.0f, 1.0f / deltaTime}); break;
-        case 1: text = Engine::Format("Size {0}x{1} px", {w, h}); break;
-        case 2: text = Engine::Format("{0}", {log}); break;
-        default: break;
+        case 0:
+            text = Engine::Format("{0:0.0} ms ({1:0.} fps)", {deltaTime * 1000.0f, 1.0f / deltaTime});
+            break;
+        case 1:
+            text = Engine::Format("Size {0}x{1} px", {w, h});
+            break;
+        case 2:
+            text = Engine::Format("{0}", {log});
+            break;
+        default:
+            break;
     }
     Engine::Gui::Label(area, text, style);
 }

@@ -14,9 +14,9 @@ public:
     std::string SubtitleKey;             // empty: no subtitle
     int Stars = 3;                       // below 0: a failed round, which shows no stars
     bool NewRank = false;
-    int Score = -1;                      // the total score the rank is read from (in memory only); below 0: as stored
+    int Score = -1;  // the total score the rank is read from (in memory only); below 0: as stored
     bool SignedIn = true;
-    int RoundScore = 0;                  // the round's points, as the score text shows them
+    int RoundScore = 0;  // the round's points, as the score text shows them
 
     void Serialize(Engine::Archive& a) override;
     void Awake() override;

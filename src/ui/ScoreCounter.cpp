@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
 #include "platform/ui/TextGraphic.h"
 #include "play/ScoreManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A label that shows a score every frame: the stored total, or the points of the round being played.
-#include "platform/scene/Component.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 class TextGraphic;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
-#include "platform/ui/Image.h"
-#include "platform/base/Log.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/scene/Registry.h"
-#include "platform/base/Time.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Toggle.h"
 #include "services/SoundManager.h"
 
@@ -35,7 +35,8 @@ void ToggleSwitch::Awake() {
         handlePosition = uiHandleRectTransform->anchoredPosition;
         Engine::Transform& knob = uiHandleRectTransform->transform();
         mHandleRest = knob.localPosition();
-        if (Engine::Transform* track = knob.parent()) backgroundImage = track->gameObject().GetComponent<Engine::Image>();
+        if (Engine::Transform* track = knob.parent())
+            backgroundImage = track->gameObject().GetComponent<Engine::Image>();
         handleImage = knob.gameObject().GetComponent<Engine::Image>();
     } else {
         Log::Error("Sound switch \"" + gameObject().name() + "\" has no knob (uiHandleRectTransform)");
@@ -71,8 +72,10 @@ ToggleSwitch* ToggleSwitch::Instance() {
 }
 
 void ToggleSwitch::SetHandleActiveColor(const Engine::Color& c) {
-    if (ToggleSwitch* s = Instance()) s->_setHandleActiveColor(c);
-    else Log::Warning("No sound switch in the scene; its knob colour was not set");
+    if (ToggleSwitch* s = Instance())
+        s->_setHandleActiveColor(c);
+    else
+        Log::Warning("No sound switch in the scene; its knob colour was not set");
 }
 
 void ToggleSwitch::OnSwitch(bool on) {

@@ -3,10 +3,10 @@
 // and knob take colours of their own while on. The switch is built in its on state; at creation it
 // turns itself off when the sound is muted, and from then on every change is written through to the
 // sound manager (which stores it).
-#include "platform/scene/Component.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 class Image;

@@ -3,22 +3,21 @@
 // whose braces are all doubled formats to itself; a lone placeholder gives the argument's own
 // text. Translations written to a file give what formatting their text gives, by plural form and
 // by sub-key, and a missing key gives the key.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/json/Format.h"
-#include "platform/json/JsonNode.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/json/Format.h"
+#include "platform/json/JsonNode.h"
 #include "services/I18n.h"
 
 using Quorvane::I18n;
@@ -34,15 +33,24 @@ std::filesystem::path gRoot;
 
 FormatArg Arg(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange<int>(0, 8)) {
-        case 0: return FormatArg(in.ConsumeIntegral<std::int32_t>());
-        case 1: return FormatArg(in.ConsumeIntegral<std::int64_t>());
-        case 2: return FormatArg(in.ConsumeIntegral<std::uint32_t>());
-        case 3: return FormatArg(in.ConsumeIntegral<unsigned char>());
-        case 4: return FormatArg(in.ConsumeIntegral<std::int16_t>());
-        case 5: return FormatArg(in.ConsumeFloatingPoint<float>());
-        case 6: return FormatArg(in.ConsumeFloatingPoint<double>());
-        case 7: return FormatArg(in.ConsumeBool());
-        default: return FormatArg(in.ConsumeRandomLengthString(12));
+        case 0:
+            return FormatArg(in.ConsumeIntegral<std::int32_t>());
+        case 1:
+            return FormatArg(in.ConsumeIntegral<std::int64_t>());
+        case 2:
+            return FormatArg(in.ConsumeIntegral<std::uint32_t>());
+        case 3:
+            return FormatArg(in.ConsumeIntegral<unsigned char>());
+        case 4:
+            return FormatArg(in.ConsumeIntegral<std::int16_t>());
+        case 5:
+            return FormatArg(in.ConsumeFloatingPoint<float>());
+        case 6:
+            return FormatArg(in.ConsumeFloatingPoint<double>());
+        case 7:
+            return FormatArg(in.ConsumeBool());
+        default:
+            return FormatArg(in.ConsumeRandomLengthString(12));
     }
 }
 

@@ -12,12 +12,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,23 +28,28 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "core/Config.h"
 #include "core/Game.h"
 #include "core/GameManager.h"
+#include "platform/base/Log.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/render/RendererSystem.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/UiSystem.h"
 #include "play/MagicManager.h"
 #include "play/PlayManager.h"
 #include "play/Throwable.h"
 #include "play/Thrower.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/base/Log.h"
-#include "platform/render/RendererSystem.h"
-#include "platform/input/ScriptedInput.h"
-#include "platform/scene/SceneManager.h"
-#include "platform/ui/UiSystem.h"
 #include "services/Storage.h"
 
 extern char** environ;
@@ -174,9 +174,14 @@ public:
         if (m.lateSystems < m.late) m.lateSystems = m.late;
         if (m.render < m.lateSystems) m.render = m.lateSystems;
         const double ms = 1000;
-        return Frame{(stop - start) * ms,          (m.begin - start) * ms,       (m.physics - m.begin) * ms,
-                     (m.routines - m.physics) * ms, (m.late - m.routines) * ms,   (m.lateSystems - m.late) * ms,
-                     (m.render - m.lateSystems) * ms, (stop - m.render) * ms};
+        return Frame{(stop - start) * ms,
+                     (m.begin - start) * ms,
+                     (m.physics - m.begin) * ms,
+                     (m.routines - m.physics) * ms,
+                     (m.late - m.routines) * ms,
+                     (m.lateSystems - m.late) * ms,
+                     (m.render - m.lateSystems) * ms,
+                     (stop - m.render) * ms};
     }
 
     bool RunUntil(const std::function<bool()>& done, int maxFrames, std::vector<Frame>* frames = nullptr) {
@@ -280,8 +285,11 @@ int StartupPart(bool draw) {
                 Log::Clear();
                 Input::Press(centre);
                 Input::Release(centre);
-                const bool taken = run.RunUntil([] { return Log::Contains("Start loading scene Game") ||
-                                                            Log::Contains("Start loading scene Demo"); }, 10);
+                const bool taken = run.RunUntil(
+                    [] {
+                        return Log::Contains("Start loading scene Game") || Log::Contains("Start loading scene Demo");
+                    },
+                    10);
                 Emit("startup.confirmed", taken ? 1 : 0);
                 break;
             }
@@ -337,7 +345,8 @@ int FramesPart(bool draw, bool quick) {
             double lastThrow = run.engine->time();
             for (int i = 0; i < framesPerRound && !r->IsOver(); ++i) {
                 if (r->thrower() && r->thrower()->IsCharged() && run.engine->time() - lastThrow > 1.6) {
-                    run.Swipe(540.f + static_cast<float>(std::rand() % 600 - 300), 500.f + static_cast<float>(std::rand() % 1200));
+                    run.Swipe(540.f + static_cast<float>(std::rand() % 600 - 300),
+                              500.f + static_cast<float>(std::rand() % 1200));
                     lastThrow = run.engine->time();
                 }
                 frames.push_back(run.Step());
@@ -559,10 +568,14 @@ int main(int argc, char** argv) {
     std::string child, markdown;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--quick") quick = true;
-        else if (a == "--child" && i + 1 < argc) child = argv[++i];
-        else if (a == "--markdown" && i + 1 < argc) markdown = argv[++i];
-        else if (a == "--first-core" && i + 1 < argc) gFirstCore = std::max(0, std::atoi(argv[++i]));
+        if (a == "--quick")
+            quick = true;
+        else if (a == "--child" && i + 1 < argc)
+            child = argv[++i];
+        else if (a == "--markdown" && i + 1 < argc)
+            markdown = argv[++i];
+        else if (a == "--first-core" && i + 1 < argc)
+            gFirstCore = std::max(0, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: quorvane_bench [--quick] [--markdown FILE] [--first-core N]\n");
             return 2;
@@ -599,12 +612,16 @@ int main(int argc, char** argv) {
     std::ostringstream t;
     auto row = [&](const std::string& what, const std::string& mean, const std::string& p99, const std::string& max,
                    const std::string& budget, const std::string& verdict) {
-        t << "| " << what << " | " << mean << " | " << p99 << " | " << max << " | " << budget << " | " << verdict << " |\n";
+        t << "| " << what << " | " << mean << " | " << p99 << " | " << max << " | " << budget << " | " << verdict
+          << " |\n";
     };
     auto frames = [&](const std::string& what, const std::string& key, double budget, const std::string& budgetText) {
         const double mean = r[key + ".mean"], p99 = r[key + ".p99"], max = r[key + ".max"];
         row(what, Ms(mean), Ms(p99), Ms(max), budgetText,
-            budget <= 0 ? "" : (max < budget ? "yes (worst)" : p99 < budget ? "yes (p99), worst over" : "no"));
+            budget <= 0 ? ""
+                        : (max < budget   ? "yes (worst)"
+                           : p99 < budget ? "yes (p99), worst over"
+                                          : "no"));
     };
     const Stats in = Summarise(intro), ia = Summarise(interactive), ind = Summarise(introDrawn),
                 iad = Summarise(interactiveDrawn), sc = Summarise(startupCpu);
@@ -636,7 +653,9 @@ int main(int argc, char** argv) {
     frames("typical round: whole drawn frame, 2 cores (ms)", "draw.typical.total", 16, "16");
     frames("worst case: drawing at 1080 × 1920, 2 cores (ms)", "draw.worst.draw", 0, "");
     frames("worst case: whole drawn frame, 2 cores (ms)", "draw.worst.total", 16, "16");
-    auto memory = [&](const std::string& what, double mb) { row(what, "", "", Ms(mb), "150", mb < 150 ? "yes" : "no"); };
+    auto memory = [&](const std::string& what, double mb) {
+        row(what, "", "", Ms(mb), "150", mb < 150 ? "yes" : "no");
+    };
     memory("peak resident memory, headless, typical rounds (MB)", r["cpu.peak.typical"]);
     memory("peak resident memory, headless, after the worst case too (MB)", r["cpu.peak"]);
     memory("peak resident memory, drawn, typical rounds (MB)", r["draw.peak.typical"]);

@@ -124,9 +124,10 @@ void Star(const fs::path& out) {
 void Knob(const fs::path& out) {
     Canvas c(128, 128);
     c.Fill([](float x, float y) { return Circle(x, y, 64, 68, 58); }, RGBA{0, 0, 0, 0.25f});
-    c.Fill([](float x, float y) { return Circle(x, y, 64, 62, 56); }, [](float, float y) {
-        return Mix(RGBA{1, 1, 1, 1}, RGBA{0.88f, 0.88f, 0.9f, 1}, y / 128.f);
-    });
+    c.Fill([](float x, float y) { return Circle(x, y, 64, 62, 56); },
+           [](float, float y) {
+               return Mix(RGBA{1, 1, 1, 1}, RGBA{0.88f, 0.88f, 0.9f, 1}, y / 128.f);
+           });
     c.Save(out);
 }
 
@@ -142,11 +143,11 @@ void Hand(const fs::path& out) {
     Canvas c(256, 256);
     RGBA outline{0.15f, 0.12f, 0.1f, 1}, skin{1, 0.86f, 0.72f, 1};
     auto hand = [](float x, float y) {
-        float d = RoundRect(x, y, 134, 178, 52, 52, 30);                     // palm
-        d = std::min(d, Segment(x, y, 112, 150, 112, 40, 18));               // index finger
-        d = std::min(d, Segment(x, y, 144, 140, 146, 118, 17));              // folded fingers
+        float d = RoundRect(x, y, 134, 178, 52, 52, 30);         // palm
+        d = std::min(d, Segment(x, y, 112, 150, 112, 40, 18));   // index finger
+        d = std::min(d, Segment(x, y, 144, 140, 146, 118, 17));  // folded fingers
         d = std::min(d, Segment(x, y, 172, 146, 176, 126, 16));
-        d = std::min(d, Segment(x, y, 86, 186, 64, 150, 16));                // thumb
+        d = std::min(d, Segment(x, y, 86, 186, 64, 150, 16));  // thumb
         return d;
     };
     c.Fill([&](float x, float y) { return hand(x, y) - 6.f; }, outline);
@@ -167,10 +168,12 @@ void Ring(const fs::path& out) {
 // An arrow pointing up, for the swipe hint.
 void Arrow(const fs::path& out) {
     Canvas c(128, 256);
-    std::vector<std::pair<float, float>> head = {{64, 8}, {118, 80}, {84, 80}, {84, 240}, {44, 240}, {44, 80}, {10, 80}};
-    c.Fill([&](float x, float y) { return Polygon(x, y, head) + 3; }, [](float, float y) {
-        return RGBA{1, 1, 1, std::clamp(1.2f - y / 256.f, 0.f, 1.f)};
-    });
+    std::vector<std::pair<float, float>> head = {{64, 8},   {118, 80}, {84, 80}, {84, 240},
+                                                 {44, 240}, {44, 80},  {10, 80}};
+    c.Fill([&](float x, float y) { return Polygon(x, y, head) + 3; },
+           [](float, float y) {
+               return RGBA{1, 1, 1, std::clamp(1.2f - y / 256.f, 0.f, 1.f)};
+           });
     c.Save(out);
 }
 
@@ -179,10 +182,12 @@ void Speaker(const fs::path& out) {
     std::vector<std::pair<float, float>> body = {{20, 48}, {44, 48}, {72, 22}, {72, 106}, {44, 80}, {20, 80}};
     c.Fill([&](float x, float y) { return Polygon(x, y, body) + 2; }, RGBA{1, 1, 1, 1});
     for (float r : {22.f, 40.f})
-        c.Fill([r](float x, float y) {
-            float ring = std::abs(Circle(x, y, 72, 64, r)) - 4;
-            return std::max(ring, 80 - x);  // right half only
-        }, RGBA{1, 1, 1, 1});
+        c.Fill(
+            [r](float x, float y) {
+                float ring = std::abs(Circle(x, y, 72, 64, r)) - 4;
+                return std::max(ring, 80 - x);  // right half only
+            },
+            RGBA{1, 1, 1, 1});
     c.Save(out);
 }
 
@@ -210,13 +215,17 @@ struct Look {
 Look LookFor(const std::string& hint) {
     auto has = [&](const char* k) { return hint.find(k) != std::string::npos; };
     if (has("wood")) return {{0.62f, 0.40f, 0.22f, 1}, {0.80f, 0.58f, 0.35f, 1}, {0.42f, 0.25f, 0.12f, 1}, true};
-    if (has("stone")) return {{0.58f, 0.58f, 0.60f, 1}, {0.76f, 0.76f, 0.78f, 1}, {0.38f, 0.38f, 0.42f, 1}, false, true};
+    if (has("stone"))
+        return {{0.58f, 0.58f, 0.60f, 1}, {0.76f, 0.76f, 0.78f, 1}, {0.38f, 0.38f, 0.42f, 1}, false, true};
     if (has("bronze")) return {{0.80f, 0.50f, 0.25f, 1}, {0.98f, 0.72f, 0.45f, 1}, {0.50f, 0.28f, 0.12f, 1}};
     if (has("silver")) return {{0.78f, 0.80f, 0.85f, 1}, {0.97f, 0.98f, 1.0f, 1}, {0.50f, 0.52f, 0.58f, 1}};
     if (has("gold")) return {{0.98f, 0.78f, 0.20f, 1}, {1.0f, 0.93f, 0.55f, 1}, {0.72f, 0.50f, 0.05f, 1}};
-    if (has("crystal") || has("diamond")) return {{0.55f, 0.85f, 1.0f, 1}, {0.90f, 0.98f, 1.0f, 1}, {0.25f, 0.55f, 0.85f, 1}, false, false, true};
-    if (has("ruby")) return {{0.90f, 0.15f, 0.30f, 1}, {1.0f, 0.55f, 0.65f, 1}, {0.55f, 0.05f, 0.15f, 1}, false, false, true};
-    if (has("emerald") || has("jade")) return {{0.15f, 0.75f, 0.45f, 1}, {0.55f, 0.95f, 0.70f, 1}, {0.05f, 0.45f, 0.25f, 1}, false, false, true};
+    if (has("crystal") || has("diamond"))
+        return {{0.55f, 0.85f, 1.0f, 1}, {0.90f, 0.98f, 1.0f, 1}, {0.25f, 0.55f, 0.85f, 1}, false, false, true};
+    if (has("ruby"))
+        return {{0.90f, 0.15f, 0.30f, 1}, {1.0f, 0.55f, 0.65f, 1}, {0.55f, 0.05f, 0.15f, 1}, false, false, true};
+    if (has("emerald") || has("jade"))
+        return {{0.15f, 0.75f, 0.45f, 1}, {0.55f, 0.95f, 0.70f, 1}, {0.05f, 0.45f, 0.25f, 1}, false, false, true};
     return {{0.70f, 0.55f, 0.90f, 1}, {0.90f, 0.80f, 1.0f, 1}, {0.40f, 0.28f, 0.60f, 1}};
 }
 
@@ -306,10 +315,13 @@ int main(int argc, char** argv) {
     for (auto& [key, r] : ranks.items()) {
         if (!r.is_object()) continue;
         std::string hint = key + " " + r.value("holderPrefab", std::string()) + " " + r.value("name", std::string());
-        std::transform(hint.begin(), hint.end(), hint.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::transform(hint.begin(), hint.end(), hint.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         Look look = LookFor(hint);
-        if (auto w = r.value("watermark", std::string()); !w.empty()) Watermark(res / "Images" / (w + ".png"), look, tier);
-        if (auto h = r.value("holderImage", std::string()); !h.empty()) HolderPicture(res / "Images" / (h + ".png"), look);
+        if (auto w = r.value("watermark", std::string()); !w.empty())
+            Watermark(res / "Images" / (w + ".png"), look, tier);
+        if (auto h = r.value("holderImage", std::string()); !h.empty())
+            HolderPicture(res / "Images" / (h + ".png"), look);
         ++tier;
     }
     return ok ? 0 : 1;

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
-#include "platform/scene/Engine.h"
-#include "platform/base/Log.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/bullet/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Engine.h"
 
 using namespace Quorvane::Engine;
 
@@ -35,14 +35,16 @@ Figures Summarise(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms) sum += v;
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))]; };
+    auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
+    };
     return {sum / static_cast<double>(ms.size()), at(0.5), at(0.99), ms.back()};
 }
 
 void Print(const char* what, const std::vector<double>& ms) {
     Figures f = Summarise(ms);
-    std::printf("%-28s steps %5zu  mean %.3f ms  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(), f.mean, f.p50,
-                f.p99, f.max);
+    std::printf("%-28s steps %5zu  mean %.3f ms  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(), f.mean,
+                f.p50, f.p99, f.max);
 }
 
 GameObject* StaticBox(const std::string& name, Vector3 pos, Vector3 size, bool trigger = false) {
@@ -61,9 +63,12 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     for (int i = 1; i < argc; ++i) {
         auto next = [&]() { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--bodies")) bodies = next();
-        else if (!std::strcmp(argv[i], "--steps")) steps = next();
-        else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<unsigned>(next());
+        if (!std::strcmp(argv[i], "--bodies"))
+            bodies = next();
+        else if (!std::strcmp(argv[i], "--steps"))
+            steps = next();
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = static_cast<unsigned>(next());
         else {
             std::fprintf(stderr, "usage: %s [--bodies N] [--steps N] [--seed N]\n", argv[0]);
             return 2;
@@ -111,8 +116,12 @@ int main(int argc, char** argv) {
         rb->mass(0.2f);
         dropped.push_back(rb);
         switch (i % 4) {
-            case 0: go->AddComponent<BoxCollider>()->size({0.3f, 0.3f, 0.3f}); break;
-            case 1: go->AddComponent<SphereCollider>()->radius(0.15f); break;
+            case 0:
+                go->AddComponent<BoxCollider>()->size({0.3f, 0.3f, 0.3f});
+                break;
+            case 1:
+                go->AddComponent<SphereCollider>()->radius(0.15f);
+                break;
             case 2: {
                 auto* c = go->AddComponent<CapsuleCollider>();
                 c->radius(0.1f);

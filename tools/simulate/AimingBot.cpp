@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/Log.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/EventSystem.h"
 #include "play/HolderManager.h"
 #include "play/PlayManager.h"
 #include "play/TargetManager.h"
 #include "play/Throwable.h"
 #include "play/Thrower.h"
-#include "platform/scene/Camera.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
 
 namespace Quorvane::Simulate {
 
@@ -29,12 +29,12 @@ namespace {
 // The throw input takes at most this lean; a player soon learns that leaning further does nothing.
 constexpr float kMaxHeading = 20.f;
 // How long a plain swipe lasts, and how long the bot waits for a hold to turn the fruit crazy.
-constexpr int kSwipeFrames = 6;        // 0.2 s
-constexpr int kHoldFrames = 24;        // 0.8 s, more than the half second the game asks
-constexpr int kThrowWaitFrames = 30;   // a gesture not counted as a throw within a second is lost
-constexpr int kIdleFrames = 150;       // with a fruit ready and no target to see for 5 s, throw anyway
+constexpr int kSwipeFrames = 6;          // 0.2 s
+constexpr int kHoldFrames = 24;          // 0.8 s, more than the half second the game asks
+constexpr int kThrowWaitFrames = 30;     // a gesture not counted as a throw within a second is lost
+constexpr int kIdleFrames = 150;         // with a fruit ready and no target to see for 5 s, throw anyway
 const Vector3 kStraightAhead{0, 1, -2};  // where such a throw goes: the middle of the play area
-constexpr float kScreenMargin = 8.f;   // pixels kept clear of the screen's edges
+constexpr float kScreenMargin = 8.f;     // pixels kept clear of the screen's edges
 constexpr int kUILayer = 5;
 
 // The middle of what is drawn of an object.
@@ -137,8 +137,10 @@ bool AimingBot::Plan(PlayManager& round) {
         const Vector2 end = fruitAt + s.delta;
         const bool crazyReach = end.y <= hi.y && end.x >= lo.x && end.x <= hi.x;
         bool better = cost < bestCost;
-        if (!best) better = true;
-        else if (wantCrazy && crazyReach != bestCrazyReach) better = crazyReach;
+        if (!best)
+            better = true;
+        else if (wantCrazy && crazyReach != bestCrazyReach)
+            better = crazyReach;
         if (better) {
             best = &target;
             bestCost = cost;

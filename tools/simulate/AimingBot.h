@@ -56,12 +56,12 @@ private:
     std::mt19937_64 mRandom;
     Phase mPhase = Phase::Ready;
     Engine::Vector2 mStart{0, 0}, mEnd{0, 0};
-    int mFrames = 0;         // frames spent in the current phase
-    int mThrowsBefore = 0;   // the round's throws when the gesture began
+    int mFrames = 0;        // frames spent in the current phase
+    int mThrowsBefore = 0;  // the round's throws when the gesture began
     bool mCrazy = false;
     int mCrazyThrows = 0;
     int mLostGestures = 0;
-    int mIdleFrames = 0;     // frames with a fruit ready and no target standing
+    int mIdleFrames = 0;  // frames with a fruit ready and no target standing
 };
 
 }  // namespace Quorvane::Simulate

@@ -21,8 +21,10 @@ const char* kRankLine = "#b9856a";
 
 std::string Num(double v) {
     char buf[32];
-    if (std::fabs(v - std::round(v)) < 1e-9) std::snprintf(buf, sizeof buf, "%.0f", v);
-    else std::snprintf(buf, sizeof buf, "%.1f", v);
+    if (std::fabs(v - std::round(v)) < 1e-9)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
 }
 
@@ -52,8 +54,8 @@ std::string Line(double x1, double y1, double x2, double y2, const char* colour,
 }
 
 std::string Rect(double x, double y, double w, double h, const char* fill, double radius = 0) {
-    return "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) + "\" height=\"" + Num(h) +
-           "\" rx=\"" + Num(radius) + "\" fill=\"" + fill + "\"/>\n";
+    return "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) + "\" height=\"" + Num(h) + "\" rx=\"" +
+           Num(radius) + "\" fill=\"" + fill + "\"/>\n";
 }
 
 // A five-pointed star centred at (cx, cy).
@@ -82,11 +84,20 @@ std::string ReportChart::Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -102,9 +113,10 @@ std::string ReportChart::Svg(const SimulationReport& report) {
     svg += Rect(0, 0, kWidth, kHeight, "#ffffff");
     svg += Text(30, 34, "Balancing simulation: " + std::to_string(played) + " rounds", "start", 18, kInk, "bold");
     char params[256];
-    std::snprintf(params, sizeof params, "seed %llu, aim noise %.2f, crazy rate %.2f, start score %lld, remote values: %s",
-                  static_cast<unsigned long long>(report.options.seed), report.options.aimNoise, report.options.crazyRate,
-                  report.options.startScore,
+    std::snprintf(params, sizeof params,
+                  "seed %llu, aim noise %.2f, crazy rate %.2f, start score %lld, remote values: %s",
+                  static_cast<unsigned long long>(report.options.seed), report.options.aimNoise,
+                  report.options.crazyRate, report.options.startScore,
                   report.options.remotePath.empty() ? "built-in defaults" : report.options.remotePath.c_str());
     svg += Text(30, 56, params, "start", 12, kMuted);
 
@@ -160,7 +172,8 @@ std::string ReportChart::Svg(const SimulationReport& report) {
     double top = static_cast<double>(highest);
     if (nextRank >= 0 && (nextRank <= highest * 1.6 || highest - lowest < 50)) top = static_cast<double>(nextRank);
     // From 0 unless the line starts so high that it would be squashed against the top.
-    const double bottom = static_cast<double>(lowest) <= top - static_cast<double>(lowest) ? 0.0 : static_cast<double>(lowest);
+    const double bottom =
+        static_cast<double>(lowest) <= top - static_cast<double>(lowest) ? 0.0 : static_cast<double>(lowest);
     const double yStep = std::max(1.0, NiceStep(std::max(1.0, top - bottom), 5));
     const double yMin = std::floor(bottom / yStep) * yStep;
     const double yMax = std::max(yMin + yStep, std::ceil(top / yStep) * yStep);
@@ -185,9 +198,12 @@ std::string ReportChart::Svg(const SimulationReport& report) {
         // below it all along. The name goes where the line is not.
         const std::string label = r.name + " (" + Grouped(r.points) + ")";
         const double finalY = Y(static_cast<double>(report.Total()));
-        if (report.Total() < r.points) svg += Text(lx + 6, y - 5, label, "start", 11, kRankLine);
-        else if (y - finalY > 22) svg += Text(lx + lw - 6, y - 5, label, "end", 11, kRankLine);
-        else svg += Text(lx + lw - 6, y + 15, label, "end", 11, kRankLine);
+        if (report.Total() < r.points)
+            svg += Text(lx + 6, y - 5, label, "start", 11, kRankLine);
+        else if (y - finalY > 22)
+            svg += Text(lx + lw - 6, y - 5, label, "end", 11, kRankLine);
+        else
+            svg += Text(lx + lw - 6, y + 15, label, "end", 11, kRankLine);
     }
     std::string path = "M" + Num(X(0)) + "," + Num(Y(static_cast<double>(report.options.startScore)));
     for (int i = 0; i < played; ++i)

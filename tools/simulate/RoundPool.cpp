@@ -1,7 +1,6 @@
 #include "simulate/RoundPool.h"
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <sys/wait.h>
 
 namespace Quorvane::Simulate {
 
@@ -132,8 +132,7 @@ std::vector<RoundResult> RoundPool::Run(const RoundSetup& setup, const std::vect
             // End of the answer: the worker has written everything and is leaving.
             ::close(w.fd);
             int status = 0;
-            while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
             results[w.task] = Collect(tasks[w.task], w.answer, status);
             if (finished) finished(results[w.task]);
             running.erase(running.begin() + static_cast<long>(i));

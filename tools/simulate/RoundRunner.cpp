@@ -7,22 +7,22 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "core/Config.h"
+#include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/services/RemoteConfigClient.h"
+#include "platform/ui/TextGraphic.h"
 #include "play/HolderManager.h"
 #include "play/PlayManager.h"
 #include "play/ScoreManager.h"
-#include "platform/anim/Animator.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/base/Log.h"
-#include "platform/services/RemoteConfigClient.h"
-#include "platform/input/ScriptedInput.h"
-#include "platform/ui/TextGraphic.h"
-#include "platform/base/Time.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
 #include "services/RemoteConfig.h"
@@ -60,9 +60,12 @@ public:
         if (!label || label->text().empty()) return;
         const std::string title = label->text();
         const I18n& i18n = I18n::Instance();
-        if (title == i18n.Tr("double")) ++r.doubles;
-        else if (title == i18n.Tr("triple")) ++r.triples;
-        else if (title == i18n.Tr("quatro")) ++r.quatros;
+        if (title == i18n.Tr("double"))
+            ++r.doubles;
+        else if (title == i18n.Tr("triple"))
+            ++r.triples;
+        else if (title == i18n.Tr("quatro"))
+            ++r.quatros;
         label->text("");
     }
 };
@@ -78,8 +81,7 @@ std::optional<int> LoggedStars() {
         if (at == std::string::npos) continue;
         try {
             stars = std::stoi(e.text.substr(at + kStars.size()));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return stars;
 }
@@ -142,10 +144,14 @@ void StartUp(const RoundSetup& setup, const RoundTask& task) {
 
 const char* RoundResult::OutcomeName(Outcome o) {
     switch (o) {
-        case Outcome::Completed: return "completed";
-        case Outcome::Failed: return "failed";
-        case Outcome::Unfinished: return "unfinished";
-        case Outcome::Broken: return "broken";
+        case Outcome::Completed:
+            return "completed";
+        case Outcome::Failed:
+            return "failed";
+        case Outcome::Unfinished:
+            return "unfinished";
+        case Outcome::Broken:
+            return "broken";
     }
     return "broken";
 }
@@ -181,8 +187,8 @@ bool RoundResult::FromJson(const nlohmann::json& j, RoundResult& r) {
     try {
         r.index = j.at("round").get<int>();
         const std::string o = j.at("outcome").get<std::string>();
-        r.outcome = o == "completed" ? Outcome::Completed
-                    : o == "failed"  ? Outcome::Failed
+        r.outcome = o == "completed"    ? Outcome::Completed
+                    : o == "failed"     ? Outcome::Failed
                     : o == "unfinished" ? Outcome::Unfinished
                                         : Outcome::Broken;
         r.rank = j.value("rank", "");
@@ -218,7 +224,8 @@ RoundResult RoundRunner::Run(const RoundSetup& setup, const RoundTask& task) {
     RoundResult r;
     r.index = task.index;
 
-    const fs::path data = fs::path(setup.workDir) / ("round-" + std::to_string(task.index) + "-" + std::to_string(getpid()));
+    const fs::path data =
+        fs::path(setup.workDir) / ("round-" + std::to_string(task.index) + "-" + std::to_string(getpid()));
     std::error_code ec;
     fs::remove_all(data, ec);
     fs::create_directories(data, ec);

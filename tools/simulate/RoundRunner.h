@@ -38,7 +38,7 @@ struct RoundResult {
 
     int index = 0;
     Outcome outcome = Outcome::Broken;
-    std::string rank;      // the rank the round was played at
+    std::string rank;  // the rank the round was played at
     std::string fruit;
     int targets = 0;
     int throwsLimit = 0;
@@ -54,9 +54,9 @@ struct RoundResult {
     int stored = 0;
     int roundsCounted = 0;
     int doubles = 0, triples = 0, quatros = 0;
-    double seconds = 0;    // game time from the scene's start to the judgement
-    std::string problem;   // why a round is unfinished or broken
-    nlohmann::json remote; // the remote values as the game's getters read them
+    double seconds = 0;     // game time from the scene's start to the judgement
+    std::string problem;    // why a round is unfinished or broken
+    nlohmann::json remote;  // the remote values as the game's getters read them
 
     nlohmann::json ToJson() const;
     // False when the text is not a round result.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/json/JsonNode.h"
 #include "platform/base/Resources.h"
+#include "platform/json/JsonNode.h"
 
 namespace Quorvane::Simulate {
 
@@ -55,9 +55,12 @@ bool ParseDouble(const std::string& s, double& out) {
 
 const char* TypeName(RemoteKey::Type t) {
     switch (t) {
-        case RemoteKey::Type::Int: return "a whole number";
-        case RemoteKey::Type::Bool: return "true or false";
-        case RemoteKey::Type::String: return "a text";
+        case RemoteKey::Type::Int:
+            return "a whole number";
+        case RemoteKey::Type::Bool:
+            return "true or false";
+        case RemoteKey::Type::String:
+            return "a text";
     }
     return "?";
 }
@@ -79,9 +82,12 @@ bool IsGameInt(const nlohmann::json& v) {
 
 bool HasType(const nlohmann::json& v, RemoteKey::Type t) {
     switch (t) {
-        case RemoteKey::Type::Int: return IsGameInt(v);
-        case RemoteKey::Type::Bool: return v.is_boolean();
-        case RemoteKey::Type::String: return v.is_string();
+        case RemoteKey::Type::Int:
+            return IsGameInt(v);
+        case RemoteKey::Type::Bool:
+            return v.is_boolean();
+        case RemoteKey::Type::String:
+            return v.is_string();
     }
     return false;
 }
@@ -136,10 +142,10 @@ int IntOr(const nlohmann::json& o, const char* key, int fallback) {
 const std::vector<RemoteKey>& RemoteKeys() {
     using T = RemoteKey::Type;
     static const std::vector<RemoteKey> keys = {
-        {"PointsForThrowLeft", T::Int}, {"MinTargets", T::Int},          {"MaxTargets", T::Int},
-        {"AverageThrowToHit", T::Int},  {"DoubleHitPoints", T::Int},     {"TripleHitPoints", T::Int},
-        {"QuatroHitPoints", T::Int},    {"PointsForPerfectPlay", T::Int}, {"AppleRainApplesCount", T::Int},
-        {"ExplosiveBananasCount", T::Int}, {"ShowMobileDisplay", T::Bool}, {"Credits", T::String},
+        {"PointsForThrowLeft", T::Int},    {"MinTargets", T::Int},           {"MaxTargets", T::Int},
+        {"AverageThrowToHit", T::Int},     {"DoubleHitPoints", T::Int},      {"TripleHitPoints", T::Int},
+        {"QuatroHitPoints", T::Int},       {"PointsForPerfectPlay", T::Int}, {"AppleRainApplesCount", T::Int},
+        {"ExplosiveBananasCount", T::Int}, {"ShowMobileDisplay", T::Bool},   {"Credits", T::String},
     };
     return keys;
 }
@@ -225,8 +231,8 @@ OptionsParser::Outcome OptionsParser::Parse(const std::vector<std::string>& args
             return Outcome::Bad;
         }
         if (!hasValue) {
-            static const char* known[] = {"--rounds", "--seed",  "--jobs",   "--remote",   "--start-score",
-                                          "--ranks",  "--aim-noise", "--crazy-rate", "--device", "--report",
+            static const char* known[] = {"--rounds", "--seed",       "--jobs",       "--remote", "--start-score",
+                                          "--ranks",  "--aim-noise",  "--crazy-rate", "--device", "--report",
                                           "--chart",  "--round-logs", "--resources"};
             for (const char* k : known)
                 if (a == k) return bad("a value");
@@ -254,9 +260,12 @@ OptionsParser::Outcome OptionsParser::Parse(const std::vector<std::string>& args
             if (!ParseDouble(value, d) || d < 0 || d > 1) return bad("a number from 0 to 1");
             out.crazyRate = d;
         } else if (a == "--device") {
-            if (value == "handheld") out.device = Engine::DeviceType::Handheld;
-            else if (value == "desktop") out.device = Engine::DeviceType::Desktop;
-            else return bad("handheld or desktop");
+            if (value == "handheld")
+                out.device = Engine::DeviceType::Handheld;
+            else if (value == "desktop")
+                out.device = Engine::DeviceType::Desktop;
+            else
+                return bad("handheld or desktop");
         } else if (a == "--remote") {
             if (!LoadRemoteValues(value, out, error, &out.remoteUnknownKeys)) return Outcome::Bad;
         } else if (a == "--ranks") {
@@ -281,8 +290,8 @@ std::vector<std::string> ValueWarnings(const nlohmann::json& remote, const nlohm
     std::vector<std::string> out;
     const int minTargets = IntOr(remote, "MinTargets", 2), maxTargets = IntOr(remote, "MaxTargets", 4);
     if (std::max(1, minTargets) > std::max(1, maxTargets))
-        out.push_back("MinTargets " + std::to_string(minTargets) + " is above MaxTargets " + std::to_string(maxTargets) +
-                      ": every round has MinTargets targets");
+        out.push_back("MinTargets " + std::to_string(minTargets) + " is above MaxTargets " +
+                      std::to_string(maxTargets) + ": every round has MinTargets targets");
     // The game takes the last rank in file order whose points the total reaches: a rank after one
     // with more points shuts that one out.
     long long most = -1;

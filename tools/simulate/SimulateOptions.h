@@ -25,18 +25,18 @@ struct SimulateOptions {
     Engine::DeviceType device = Engine::DeviceType::Handheld;
     long long startScore = 0;
 
-    std::string remotePath;            // empty: the game's built-in defaults
-    std::string remoteText = "{}";     // the file as written, served to the game unchanged
+    std::string remotePath;         // empty: the game's built-in defaults
+    std::string remoteText = "{}";  // the file as written, served to the game unchanged
     nlohmann::json remoteValues = nlohmann::json::object();
     std::vector<std::string> remoteUnknownKeys;  // keys in the file that the game does not read
-    std::string ranksPath;             // empty: the game's own ranks data
+    std::string ranksPath;                       // empty: the game's own ranks data
     std::string ranksText;
-    std::string resourcesDir;          // empty: the game's resource folder
+    std::string resourcesDir;  // empty: the game's resource folder
     std::string reportPath = "simulation.json";
     std::string chartPath = "simulation.svg";
-    std::string roundLogsDir;          // empty: round logs are not kept
-    bool progress = true;              // a progress bar, when stderr is a terminal
-    bool quiet = false;                // no summary table
+    std::string roundLogsDir;  // empty: round logs are not kept
+    bool progress = true;      // a progress bar, when stderr is a terminal
+    bool quiet = false;        // no summary table
 };
 
 // The remote keys the game reads and the JSON type each must have to be read at all.

@@ -80,15 +80,23 @@ Summary SimulationReport::Summarise() const {
         switch (r.outcome) {
             case Outcome::Completed:
                 ++s.completed;
-                if (r.stars < 1 || r.stars > 5) ++s.starsOutOfRange;
-                else ++s.stars[r.stars];
+                if (r.stars < 1 || r.stars > 5)
+                    ++s.starsOutOfRange;
+                else
+                    ++s.stars[r.stars];
                 if (r.perfect) ++s.perfect;
                 points += r.points;
                 throwsCompleted += r.throws;
                 break;
-            case Outcome::Failed: ++s.failed; break;
-            case Outcome::Unfinished: ++s.unfinished; break;
-            case Outcome::Broken: ++s.broken; break;
+            case Outcome::Failed:
+                ++s.failed;
+                break;
+            case Outcome::Unfinished:
+                ++s.unfinished;
+                break;
+            case Outcome::Broken:
+                ++s.broken;
+                break;
         }
         stored += r.stored;
         throws += r.throws;
@@ -115,7 +123,8 @@ Summary SimulationReport::Summarise() const {
     const int first = RankFor(ranks, options.startScore);
     for (size_t k = 0; k < ranks.size(); ++k) {
         int after = -1;
-        if (static_cast<int>(k) <= first) after = 0;
+        if (static_cast<int>(k) <= first)
+            after = 0;
         else
             for (size_t i = 0; i < totals.size() && after < 0; ++i)
                 if (RankFor(ranks, totals[i]) >= static_cast<int>(k)) after = static_cast<int>(i) + 1;
@@ -151,17 +160,16 @@ std::vector<Check> SimulationReport::Checks() const {
             if (r.perfect && r.stars != 5)
                 fail(perfect, which + " is perfect with " + std::to_string(r.stars) + " stars");
             if (r.stored != r.points)
-                fail(total, which + " stored " + std::to_string(r.stored) + " of its " + std::to_string(r.points) +
-                                " points");
+                fail(total,
+                     which + " stored " + std::to_string(r.stored) + " of its " + std::to_string(r.points) + " points");
             sumCompleted += r.points;
             // Targets, multi-hit bonuses, throws left and the perfect bonus make the round's points.
-            const long long made = r.targetPoints +
-                                   static_cast<long long>(r.doubles) * RemoteInt(remoteAsRead, "DoubleHitPoints") +
-                                   static_cast<long long>(r.triples) * RemoteInt(remoteAsRead, "TripleHitPoints") +
-                                   static_cast<long long>(r.quatros) * RemoteInt(remoteAsRead, "QuatroHitPoints") +
-                                   static_cast<long long>(r.throwsLimit - r.throws) *
-                                       RemoteInt(remoteAsRead, "PointsForThrowLeft") +
-                                   (r.perfect ? RemoteInt(remoteAsRead, "PointsForPerfectPlay") : 0);
+            const long long made =
+                r.targetPoints + static_cast<long long>(r.doubles) * RemoteInt(remoteAsRead, "DoubleHitPoints") +
+                static_cast<long long>(r.triples) * RemoteInt(remoteAsRead, "TripleHitPoints") +
+                static_cast<long long>(r.quatros) * RemoteInt(remoteAsRead, "QuatroHitPoints") +
+                static_cast<long long>(r.throwsLimit - r.throws) * RemoteInt(remoteAsRead, "PointsForThrowLeft") +
+                (r.perfect ? RemoteInt(remoteAsRead, "PointsForPerfectPlay") : 0);
             if (made != r.points)
                 fail(adds, which + " has " + std::to_string(r.points) + " points; its targets, bonuses, throws left" +
                                (r.perfect ? " and perfect play" : "") + " make " + std::to_string(made));
@@ -175,8 +183,8 @@ std::vector<Check> SimulationReport::Checks() const {
             fail(rank, which + " was played at " + r.rank + " with a total of " + std::to_string(before) + " (" +
                            ranks[static_cast<size_t>(expected)].key + ")");
         if (r.outcome != Outcome::Completed && r.outcome != Outcome::Failed)
-            fail(judged, which + " is " + RoundResult::OutcomeName(r.outcome) +
-                             (r.problem.empty() ? "" : ": " + r.problem));
+            fail(judged,
+                 which + " is " + RoundResult::OutcomeName(r.outcome) + (r.problem.empty() ? "" : ": " + r.problem));
         before = totals[i];
     }
     if (Total() != options.startScore + sumCompleted)
@@ -191,7 +199,8 @@ nlohmann::json SimulationReport::ToJson() const {
     j["seed"] = options.seed;
     j["rounds"] = options.rounds;
     j["startScore"] = options.startScore;
-    j["bot"] = {{"aimNoise", options.aimNoise}, {"crazyRate", options.crazyRate}, {"device", DeviceName(options.device)}};
+    j["bot"] = {
+        {"aimNoise", options.aimNoise}, {"crazyRate", options.crazyRate}, {"device", DeviceName(options.device)}};
     j["remoteFile"] = options.remotePath.empty() ? nlohmann::json() : nlohmann::json(options.remotePath);
     j["remoteValues"] = options.remoteValues;
     j["remoteAsRead"] = remoteAsRead;
@@ -211,7 +220,8 @@ nlohmann::json SimulationReport::ToJson() const {
     summary["meanThrows"] = s.meanThrows;
     summary["meanThrowsCompleted"] = s.meanThrowsCompleted;
     summary["meanSeconds"] = s.meanSeconds;
-    summary["bonuses"] = {{"double", s.doubles}, {"triple", s.triples}, {"quatro", s.quatros}, {"points", s.bonusPoints}};
+    summary["bonuses"] = {
+        {"double", s.doubles}, {"triple", s.triples}, {"quatro", s.quatros}, {"points", s.bonusPoints}};
     summary["crazyThrows"] = s.crazyThrows;
     summary["throws"] = s.throws;
     if (s.lostGestures) summary["lostGestures"] = s.lostGestures;
@@ -252,7 +262,8 @@ std::string SimulationReport::Table() const {
     t += "Balancing simulation: " + std::to_string(played) + " rounds, seed " + std::to_string(options.seed) +
          ", aim noise " + Fixed(options.aimNoise, 2) + ", crazy rate " + Fixed(options.crazyRate, 2) +
          ", start score " + std::to_string(options.startScore) + "\n";
-    t += "Remote values (" + (options.remotePath.empty() ? std::string("built-in defaults") : options.remotePath) + "):";
+    t +=
+        "Remote values (" + (options.remotePath.empty() ? std::string("built-in defaults") : options.remotePath) + "):";
     int shown = 0;
     for (auto it = remoteAsRead.begin(); it != remoteAsRead.end(); ++it) {
         t += (shown++ % 4 == 0 ? "\n    " : "  ") + it.key() + " " + it.value().dump();
@@ -276,8 +287,8 @@ std::string SimulationReport::Table() const {
     line("Points per completed round", Fixed(s.meanPoints, 1));
     line("Points stored per round", Fixed(s.meanStored, 1), "failed rounds store nothing");
     line("Throws per round", Fixed(s.meanThrows, 2), Fixed(s.meanThrowsCompleted, 2) + " per completed round");
-    line("Crazy throws", std::to_string(s.crazyThrows), Percent(s.crazyThrows, s.throws) + " of " +
-                                                             std::to_string(s.throws) + " throws");
+    line("Crazy throws", std::to_string(s.crazyThrows),
+         Percent(s.crazyThrows, s.throws) + " of " + std::to_string(s.throws) + " throws");
     line("Game time per round", Fixed(s.meanSeconds, 1) + " s");
     line("Multi-hit bonuses", std::to_string(s.doubles + s.triples + s.quatros),
          "double " + std::to_string(s.doubles) + ", triple " + std::to_string(s.triples) + ", quatro " +
@@ -298,8 +309,8 @@ std::string SimulationReport::Table() const {
     if (ok == static_cast<int>(checks.size())) {
         t += "Agreement with the game's rules: all " + std::to_string(ok) + " checks hold\n";
     } else {
-        t += "Agreement with the game's rules: " + std::to_string(checks.size() - static_cast<size_t>(ok)) +
-             " of " + std::to_string(checks.size()) + " checks FAIL\n";
+        t += "Agreement with the game's rules: " + std::to_string(checks.size() - static_cast<size_t>(ok)) + " of " +
+             std::to_string(checks.size()) + " checks FAIL\n";
         for (const Check& c : checks)
             if (!c.ok) t += "  FAIL " + c.name + ": " + c.detail + "\n";
     }

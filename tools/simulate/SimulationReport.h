@@ -36,7 +36,7 @@ struct Summary {
     double meanThrowsCompleted = 0;  // per completed round
     double meanSeconds = 0;          // game time per round
     int doubles = 0, triples = 0, quatros = 0;
-    long long bonusPoints = 0;       // at the remote values the game read
+    long long bonusPoints = 0;  // at the remote values the game read
     int crazyThrows = 0, throws = 0, lostGestures = 0;
     // For each rank: the round after which the total first reached it (1-based), 0 when the
     // starting total already had it, -1 when it was not reached.

@@ -80,7 +80,9 @@ std::uint64_t Simulator::EngineSeed(std::uint64_t seed, int index) {
     return Mix(Mix(seed) ^ Mix(static_cast<std::uint64_t>(index) * 2 + 1));
 }
 
-std::uint64_t Simulator::BotSeed(std::uint64_t seed, int index) { return Mix(EngineSeed(seed, index) ^ 0xb07b07b07ULL); }
+std::uint64_t Simulator::BotSeed(std::uint64_t seed, int index) {
+    return Mix(EngineSeed(seed, index) ^ 0xb07b07b07ULL);
+}
 
 int Simulator::BatchSize(long long total, const std::vector<RankInfo>& ranks, long long mostPoints) {
     long long next = -1;
@@ -116,7 +118,8 @@ SimulationReport Simulator::Run(const SimulateOptions& options, const RoundSetup
             if (progress) progress(first + ++finished);
         });
         for (const RoundResult& r : results) {
-            if (report.remoteAsRead.empty() && r.remote.is_object() && !r.remote.empty()) report.remoteAsRead = r.remote;
+            if (report.remoteAsRead.empty() && r.remote.is_object() && !r.remote.empty())
+                report.remoteAsRead = r.remote;
             report.Add(r);
             mostPoints = std::max<long long>(mostPoints, r.stored);
             ++next;
@@ -133,9 +136,13 @@ int Simulator::Main(int argc, char** argv) {
     SimulateOptions options;
     std::string error;
     switch (OptionsParser::Parse(args, options, error)) {
-        case OptionsParser::Outcome::Help: std::fputs(OptionsParser::Help(), stdout); return 0;
-        case OptionsParser::Outcome::Bad: return Fail(error + " (see quorvane simulate --help)");
-        case OptionsParser::Outcome::Run: break;
+        case OptionsParser::Outcome::Help:
+            std::fputs(OptionsParser::Help(), stdout);
+            return 0;
+        case OptionsParser::Outcome::Bad:
+            return Fail(error + " (see quorvane simulate --help)");
+        case OptionsParser::Outcome::Run:
+            break;
     }
 
     if (!options.resourcesDir.empty()) Engine::Resources::SetRoot(options.resourcesDir);

@@ -24,7 +24,8 @@ public:
     // round moves the total into another rank, the rest of its batch is played again from there.
     // The batches' sizes follow from the results alone, never from the number of workers, so every
     // round sees exactly the same inputs with any --jobs, and so gives the same result.
-    static SimulationReport Run(const SimulateOptions& options, const RoundSetup& setup, const std::vector<RankInfo>& ranks,
+    static SimulationReport Run(const SimulateOptions& options, const RoundSetup& setup,
+                                const std::vector<RankInfo>& ranks,
                                 const std::function<void(int roundsDone)>& progress = nullptr);
 
     // The seeds of round `index` of a run seeded with `seed`.

@@ -14,7 +14,7 @@ namespace soundgen {
 
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
-inline constexpr int kRate = 22050;  // every clip is written at this rate
+inline constexpr int kRate = 22050;                    // every clip is written at this rate
 inline constexpr double kNyquistGuard = 0.45 * kRate;  // partials above this are left out
 
 using Buffer = std::vector<double>;
@@ -48,7 +48,7 @@ public:
         return state_ * 2685821657736338717ull;
     }
     double uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
-    double bipolar() { return 2.0 * uniform() - 1.0; }                                              // [-1, 1)
+    double bipolar() { return 2.0 * uniform() - 1.0; }                                           // [-1, 1)
     double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
 
 private:
@@ -244,8 +244,8 @@ inline Buffer pluckTone(double freq, double velocity, double sustain, int harmon
     for (int h = 1; h <= harmonics; ++h) {
         const double n = h;
         const double stretch = n * std::sqrt(1.0 + inharm * n * n);  // slight string stiffness
-        const double amp = std::pow(n, -1.35) * std::pow(std::clamp(velocity, 0.05, 1.0), 0.25 * (n - 1.0)) *
-                           (h == 2 ? 0.8 : 1.0);
+        const double amp =
+            std::pow(n, -1.35) * std::pow(std::clamp(velocity, 0.05, 1.0), 0.25 * (n - 1.0)) * (h == 2 ? 0.8 : 1.0);
         const double decay = sustain / (1.0 + 0.55 * (n - 1.0));
         ps.push_back({stretch, amp, decay, 0.0, 0.0});
     }

@@ -20,11 +20,10 @@ Formants formantsAt(double u) {
         Formants f;
     };
     static constexpr Key keys[] = {
-        {0.00, {300, 2250, 2950, 3600}},  // /j/
-        {0.10, {330, 2150, 2900, 3550}},
-        {0.28, {600, 1850, 2600, 3500}},  // /e/
-        {0.55, {760, 1620, 2500, 3450}},  // /ae/
-        {1.00, {680, 1380, 2450, 3400}},  // relaxed end
+        {0.00, {300, 2250, 2950, 3600}},                                   // /j/
+        {0.10, {330, 2150, 2900, 3550}}, {0.28, {600, 1850, 2600, 3500}},  // /e/
+        {0.55, {760, 1620, 2500, 3450}},                                   // /ae/
+        {1.00, {680, 1380, 2450, 3400}},                                   // relaxed end
     };
     for (std::size_t k = 0; k + 1 < std::size(keys); ++k) {
         if (u <= keys[k + 1].u) {
@@ -50,8 +49,8 @@ Buffer yeahVoice(double pitch, double formantScale, double seconds, std::uint64_
         const double t = static_cast<double>(i) / kRate;
         const double u = t / seconds;
         // pitch contour: up a major third or so by 30 %, then down below the start
-        const double contour = u < 0.3 ? expLerp(1.0, 1.22, smoothstep(u / 0.3))
-                                        : expLerp(1.22, 0.9, smoothstep((u - 0.3) / 0.7));
+        const double contour =
+            u < 0.3 ? expLerp(1.0, 1.22, smoothstep(u / 0.3)) : expLerp(1.22, 0.9, smoothstep((u - 0.3) / 0.7));
         const double vib = 1.0 + 0.018 * smoothstep((t - 0.18) / 0.12) * std::sin(kTwoPi * 5.6 * t);
         const double f0 = pitch * contour * vib * (1.0 + 0.004 * jitter.next());
         const double s = src.next(f0);
@@ -97,8 +96,8 @@ Buffer brassNote(double midi, double seconds, double velocity, std::uint64_t see
 }
 
 Buffer bell(double freq, double decay) {
-    std::vector<Partial> ps = {{1.0, 1.0, decay}, {2.0, 0.35, decay * 0.5}, {2.76, 0.25, decay * 0.3},
-                               {5.4, 0.08, decay * 0.15}};
+    std::vector<Partial> ps = {
+        {1.0, 1.0, decay}, {2.0, 0.35, decay * 0.5}, {2.76, 0.25, decay * 0.3}, {5.4, 0.08, decay * 0.15}};
     return additiveTone(freq, ps, 0.002, 3.0);
 }
 
@@ -162,7 +161,8 @@ Buffer renderFail() {
             const double sag = last ? centsRatio(-70.0 * smoothstep((u - 0.25) / 0.75)) : 1.0;
             const double vib = last ? centsRatio(14.0 * smoothstep((t - 0.3) / 0.2) * std::sin(kTwoPi * 4.6 * t)) : 1.0;
             const double fr = f * scoop * sag * vib;
-            const double osc = 0.5 * s1.next(fr * centsRatio(-5.0)) + 0.5 * s2.next(fr * centsRatio(5.0)) + 0.35 * sq.next(fr);
+            const double osc =
+                0.5 * s1.next(fr * centsRatio(-5.0)) + 0.5 * s2.next(fr * centsRatio(5.0)) + 0.35 * sq.next(fr);
             // the "wah": the filter opens quickly and closes over the note
             double open = smoothstep(t / 0.07) * (last ? 1.0 - 0.6 * smoothstep(u) : 1.0 - 0.75 * smoothstep(u / 0.9));
             if (last) open *= 0.75 + 0.25 * std::cos(kTwoPi * 3.2 * std::max(0.0, t - 0.25));
@@ -241,7 +241,7 @@ Buffer renderPerfect() {
         mixAt(b, brassNote(n.midi - 12.0, n.seconds, 0.7, ++seed), n.at, n.gain * 0.45);
     }
     const double hit = 0.36;
-    const N chord[] = {{hit, 79, 1.25, 0.9}, {hit, 76, 1.25, 0.6}, {hit, 72, 1.25, 0.6},
+    const N chord[] = {{hit, 79, 1.25, 0.9},  {hit, 76, 1.25, 0.6}, {hit, 72, 1.25, 0.6},
                        {hit, 67, 1.25, 0.45}, {hit, 60, 1.25, 0.5}, {hit, 48, 1.25, 0.45}};
     for (const N& n : chord) mixAt(b, brassNote(n.midi, n.seconds, 1.0, ++seed), n.at, n.gain);
     Rng rng(1300);

@@ -75,8 +75,8 @@ Buffer bassNote(double midi) {
 }
 
 Buffer chime(double midi) {
-    std::vector<Partial> ps = {{1.0, 1.0, 1.4, 0.7}, {1.0, 0.6, 1.2, -0.6, 0.3}, {2.76, 0.22, 0.35},
-                               {5.40, 0.06, 0.12}};
+    std::vector<Partial> ps = {
+        {1.0, 1.0, 1.4, 0.7}, {1.0, 0.6, 1.2, -0.6, 0.3}, {2.76, 0.22, 0.35}, {5.40, 0.06, 0.12}};
     return additiveTone(midiHz(midi), ps, 0.003, 8.0);
 }
 
@@ -120,14 +120,14 @@ Buffer renderSoundLoop() {
         double beat, midi, vel;
     };
     const Note melody[] = {
-        {0, 78, .8},    {1, 81, .6},    {2, 76, .7},  {3, 74, .6},               // D
-        {4, 76, .7},    {5.5, 78, .5},  {6, 69, .6},                             //
-        {8, 74, .75},   {9, 78, .6},    {10, 83, .7}, {11, 81, .55},             // Bm
-        {12, 78, .7},   {13.5, 76, .5}, {14, 74, .6},                            //
-        {16, 71, .7},   {17, 74, .6},   {18, 76, .7}, {19, 78, .6},              // G
-        {20, 81, .75},  {21.5, 78, .5}, {22, 76, .6}, {23, 74, .5},              //
-        {24, 76, .7},   {25, 69, .55},  {26, 71, .6}, {27, 74, .6},              // Asus
-        {28, 76, .7},   {29.5, 74, .5}, {30, 69, .55}, {31, 71, .42},            //
+        {0, 78, .8},   {1, 81, .6},    {2, 76, .7},   {3, 74, .6},    // D
+        {4, 76, .7},   {5.5, 78, .5},  {6, 69, .6},                   //
+        {8, 74, .75},  {9, 78, .6},    {10, 83, .7},  {11, 81, .55},  // Bm
+        {12, 78, .7},  {13.5, 76, .5}, {14, 74, .6},                  //
+        {16, 71, .7},  {17, 74, .6},   {18, 76, .7},  {19, 78, .6},   // G
+        {20, 81, .75}, {21.5, 78, .5}, {22, 76, .6},  {23, 74, .5},   //
+        {24, 76, .7},  {25, 69, .55},  {26, 71, .6},  {27, 74, .6},   // Asus
+        {28, 76, .7},  {29.5, 74, .5}, {30, 69, .55}, {31, 71, .42},  //
     };
     for (const Note& n : melody) {
         const double jitter = rng.range(-0.01, 0.01);
@@ -139,11 +139,11 @@ Buffer renderSoundLoop() {
     // echo on the plucks and chimes (a dotted eighth), then everything into one reverb
     Buffer sparkle(pads.data().size(), 0.0);
     for (std::size_t i = 0; i < sparkle.size(); ++i) sparkle[i] = plucks.data()[i] + 0.10 * chimes.data()[i];
-    sparkle = steadyState(sparkle, 3, [](const Buffer& in) { return withEcho(in, 0.75 * kBeat, 0.32, 0.28, 2600.0, 0.0); });
+    sparkle =
+        steadyState(sparkle, 3, [](const Buffer& in) { return withEcho(in, 0.75 * kBeat, 0.32, 0.28, 2600.0, 0.0); });
 
     Buffer mix(sparkle.size(), 0.0);
-    for (std::size_t i = 0; i < mix.size(); ++i)
-        mix[i] = 0.10 * pads.data()[i] + 0.22 * bass.data()[i] + sparkle[i];
+    for (std::size_t i = 0; i < mix.size(); ++i) mix[i] = 0.10 * pads.data()[i] + 0.22 * bass.data()[i] + sparkle[i];
 
     ReverbSettings rs;
     rs.room = 0.82;

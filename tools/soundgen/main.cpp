@@ -188,11 +188,16 @@ int main(int argc, char** argv) {
     std::string only;
     std::string outDir;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--list") list = true;
-        else if (args[i] == "--only" && i + 1 < args.size()) only = args[++i];
-        else if (args[i] == "-h" || args[i] == "--help") return usage();
-        else if (outDir.empty()) outDir = args[i];
-        else return usage();
+        if (args[i] == "--list")
+            list = true;
+        else if (args[i] == "--only" && i + 1 < args.size())
+            only = args[++i];
+        else if (args[i] == "-h" || args[i] == "--help")
+            return usage();
+        else if (outDir.empty())
+            outDir = args[i];
+        else
+            return usage();
     }
     if (outDir.empty()) return usage();
 

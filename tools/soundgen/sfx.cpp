@@ -15,7 +15,7 @@ struct WhooshParams {
     double q;                    // focus of the main band
     double peakAt;               // where in the clip the swell peaks (0..1)
     double flutterHz, flutterDepth;
-    double airMix;               // amount of the upper airy band
+    double airMix;  // amount of the upper airy band
     std::uint64_t seed;
 };
 
@@ -81,7 +81,7 @@ namespace {
 
 void coinPing(Buffer& b, double at, double freq, double gain, double decay, Rng& rng) {
     std::vector<Partial> ps = {
-        {1.0, 1.0, decay, 1.6, 0.0},  {1.0, 0.55, decay * 0.9, -1.9, 0.25},
+        {1.0, 1.0, decay, 1.6, 0.0},         {1.0, 0.55, decay * 0.9, -1.9, 0.25},
         {2.0, 0.12, decay * 0.45, 0.0, 0.1}, {2.76, 0.45, decay * 0.35, 3.0, 0.6},
         {4.07, 0.18, decay * 0.2, 0.0, 0.3}, {5.40, 0.22, decay * 0.16, 0.0, 0.8},
     };
@@ -101,10 +101,10 @@ void coinPing(Buffer& b, double at, double freq, double gain, double decay, Rng&
 Buffer renderCoins() {
     Rng rng(505);
     Buffer b(samplesFor(0.9), 0.0);
-    coinPing(b, 0.000, 3300.0, 0.28, 0.05, rng);            // first small clink
-    coinPing(b, 0.018, midiHz(96.0), 1.0, 0.22, rng);        // C7
-    coinPing(b, 0.105, midiHz(100.0), 0.95, 0.30, rng);      // E7
-    coinPing(b, 0.160, 3950.0, 0.22, 0.04, rng);             // clink
+    coinPing(b, 0.000, 3300.0, 0.28, 0.05, rng);                 // first small clink
+    coinPing(b, 0.018, midiHz(96.0), 1.0, 0.22, rng);            // C7
+    coinPing(b, 0.105, midiHz(100.0), 0.95, 0.30, rng);          // E7
+    coinPing(b, 0.160, 3950.0, 0.22, 0.04, rng);                 // clink
     coinPing(b, 0.205, midiHz(103.0) * 1.003, 0.30, 0.18, rng);  // soft G7 sparkle
     ReverbSettings rs;
     rs.room = 0.55;
@@ -131,7 +131,8 @@ Buffer renderMagic() {
         const double g = 0.55 + 0.05 * i;
         for (double cents : {-7.0, 0.0, 7.0}) {  // chorus: three slightly detuned copies
             std::vector<Partial> ps = {{1.0, 1.0, 0.55}, {2.0, 0.30, 0.25}, {3.0, 0.12, 0.14}, {4.2, 0.08, 0.08}};
-            mixAt(b, additiveTone(f * centsRatio(cents), ps, 0.004, 3.0), t + 0.004 * (cents > 0), g * (cents == 0.0 ? 0.5 : 0.3));
+            mixAt(b, additiveTone(f * centsRatio(cents), ps, 0.004, 3.0), t + 0.004 * (cents > 0),
+                  g * (cents == 0.0 ? 0.5 : 0.3));
         }
     }
     // chord swell D4 F#4 A4 D5 underneath
@@ -238,7 +239,8 @@ Buffer renderThunder() {
             double level = 0.0;
             for (const Roll& rl : rolls)
                 if (t > rl.at)
-                    level += rl.gain * smoothstep((t - rl.at) / rl.rise) * std::exp(-std::max(0.0, t - rl.at - rl.rise) / rl.decay);
+                    level += rl.gain * smoothstep((t - rl.at) / rl.rise) *
+                             std::exp(-std::max(0.0, t - rl.at - rl.rise) / rl.decay);
             const double fc = 480.0 * std::exp(-t / 1.2) + 170.0;
             double rumble = rumbleLp2.lowpass(rumbleLp.lowpass(brown, fc, 0.9), fc * 1.6, 0.7);
             const double wobble = std::max(0.15, 0.65 + 0.25 * roll.next() + 0.15 * slowRoll.next());
@@ -279,8 +281,8 @@ Buffer renderExplosion() {
             const double f = 85.0 + 300.0 * std::exp(-t / 0.045);
             const double popV = softClip(1.6 * pop.next(f), 2.0) * attack * std::exp(-t / 0.16);
             const double w = rng.bipolar();
-            const double boom = boomLp.lowpass(w, 220.0 + 2200.0 * std::exp(-t / 0.07), 1.0) * attack *
-                                std::exp(-t / 0.22);
+            const double boom =
+                boomLp.lowpass(w, 220.0 + 2200.0 * std::exp(-t / 0.07), 1.0) * attack * std::exp(-t / 0.22);
             const double puff = puffBp.bandpass(w, 1100.0, 0.8) * std::exp(-t / 0.025);
             const double smoke = smokeLp.lowpass(smokeHp.highpass(w, 250.0), 1100.0 * std::exp(-t / 0.6) + 300.0, 0.7) *
                                  smoothstep(t / 0.06) * std::exp(-t / 0.3);

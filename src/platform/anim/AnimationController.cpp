@@ -18,17 +18,22 @@ using json = nlohmann::json;
 float ApplyEase(AnimationEase ease, float u) {
     u = std::clamp(u, 0.f, 1.f);
     switch (ease) {
-        case AnimationEase::Linear: return u;
-        case AnimationEase::Smooth: return u * u * (3 - 2 * u);
-        case AnimationEase::In: return u * u;
-        case AnimationEase::Out: return 1 - (1 - u) * (1 - u);
+        case AnimationEase::Linear:
+            return u;
+        case AnimationEase::Smooth:
+            return u * u * (3 - 2 * u);
+        case AnimationEase::In:
+            return u * u;
+        case AnimationEase::Out:
+            return 1 - (1 - u) * (1 - u);
         case AnimationEase::Back: {
             // Overshoots a little and settles: pop-ups and presses.
             const float c1 = 1.70158f, c3 = c1 + 1;
             const float v = u - 1;
             return 1 + c3 * v * v * v + c1 * v * v;
         }
-        case AnimationEase::Step: return u >= 1 ? 1.f : 0.f;
+        case AnimationEase::Step:
+            return u >= 1 ? 1.f : 0.f;
     }
     return u;
 }
@@ -37,7 +42,8 @@ Vector4 AnimationTrack::Evaluate(float time) const {
     if (keys.empty()) return {0, 0, 0, 0};
     if (time <= keys.front().time) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const AnimationKey& k) { return t < k.time; });
+    auto next =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const AnimationKey& k) { return t < k.time; });
     const AnimationKey& b = *next;
     const AnimationKey& a = *(next - 1);
     const float span = b.time - a.time;
@@ -78,20 +84,27 @@ public:
                 type = spec["type"].get<std::string>();
                 if (spec.contains("default")) def = &spec["default"];
             } else {
-                Warn("parameter \"" + name + "\" should be \"trigger\", \"bool\", \"int\" or {\"type\", \"default\"}; left out");
+                Warn("parameter \"" + name +
+                     "\" should be \"trigger\", \"bool\", \"int\" or {\"type\", \"default\"}; left out");
                 continue;
             }
-            if (type == "trigger") p.type = AnimationParameterType::Trigger;
-            else if (type == "bool") p.type = AnimationParameterType::Bool;
-            else if (type == "int" || type == "integer") p.type = AnimationParameterType::Int;
+            if (type == "trigger")
+                p.type = AnimationParameterType::Trigger;
+            else if (type == "bool")
+                p.type = AnimationParameterType::Bool;
+            else if (type == "int" || type == "integer")
+                p.type = AnimationParameterType::Int;
             else {
                 Warn("parameter \"" + name + "\" has the unknown type \"" + type + "\"; left out");
                 continue;
             }
             if (def && p.type != AnimationParameterType::Trigger) {
-                if (def->is_boolean()) p.defaultValue = def->get<bool>() ? 1 : 0;
-                else if (def->is_number()) p.defaultValue = static_cast<int>(std::lround(def->get<double>()));
-                else Warn("parameter \"" + name + "\" has a default that is not a number or boolean; it starts at 0");
+                if (def->is_boolean())
+                    p.defaultValue = def->get<bool>() ? 1 : 0;
+                else if (def->is_number())
+                    p.defaultValue = static_cast<int>(std::lround(def->get<double>()));
+                else
+                    Warn("parameter \"" + name + "\" has a default that is not a number or boolean; it starts at 0");
                 if (p.type == AnimationParameterType::Bool) p.defaultValue = p.defaultValue != 0;
             }
             out.push_back(p);
@@ -165,13 +178,18 @@ public:
     static bool Fits(AnimationProperty p, int count) {
         switch (p) {
             case AnimationProperty::Position:
-            case AnimationProperty::Rotation: return count == 3;
-            case AnimationProperty::Scale: return count == 1 || count == 3;
+            case AnimationProperty::Rotation:
+                return count == 3;
+            case AnimationProperty::Scale:
+                return count == 1 || count == 3;
             case AnimationProperty::Color:
-            case AnimationProperty::Emission: return count == 3 || count == 4;
+            case AnimationProperty::Emission:
+                return count == 3 || count == 4;
             case AnimationProperty::Alpha:
-            case AnimationProperty::Active: return count == 1;
-            case AnimationProperty::Custom: return count >= 1;
+            case AnimationProperty::Active:
+                return count == 1;
+            case AnimationProperty::Custom:
+                return count >= 1;
         }
         return false;
     }
@@ -185,8 +203,10 @@ public:
         AnimationEase ease = stateEase;
         if (spec.is_object()) {
             if (spec.contains("path")) {
-                if (spec["path"].is_string()) t.path = spec["path"].get<std::string>();
-                else Warn(where + ": \"path\" should be a text");
+                if (spec["path"].is_string())
+                    t.path = spec["path"].get<std::string>();
+                else
+                    Warn(where + ": \"path\" should be a text");
             }
             ease = EaseOr(spec, stateEase, where);
             if (!spec.contains("keys")) {
@@ -221,7 +241,8 @@ public:
             }
             key.time = time->get<float>();
             key.ease = ease;
-            if (keyEase && !Ease(*keyEase, key.ease)) Warn(where + ": unknown ease " + keyEase->dump() + "; linear is used");
+            if (keyEase && !Ease(*keyEase, key.ease))
+                Warn(where + ": unknown ease " + keyEase->dump() + "; linear is used");
             if (t.property == AnimationProperty::Scale && count == 1) {
                 key.value = Vector4(key.value.x, key.value.x, key.value.x, 0);
                 count = 3;
@@ -234,7 +255,8 @@ public:
             return std::nullopt;
         }
         t.components = minCount;
-        std::stable_sort(t.keys.begin(), t.keys.end(), [](const AnimationKey& a, const AnimationKey& b) { return a.time < b.time; });
+        std::stable_sort(t.keys.begin(), t.keys.end(),
+                         [](const AnimationKey& a, const AnimationKey& b) { return a.time < b.time; });
         return t;
     }
 
@@ -244,7 +266,8 @@ public:
         const std::string where = "state \"" + state + "\"";
         if (j.is_object()) {
             for (auto& [property, spec] : j.items())
-                if (auto t = Track(property, spec, stateEase, where + ", track \"" + property + "\"")) out.push_back(*t);
+                if (auto t = Track(property, spec, stateEase, where + ", track \"" + property + "\""))
+                    out.push_back(*t);
         } else if (j.is_array()) {
             for (auto& spec : j) {
                 if (!spec.is_object() || !spec.contains("property") || !spec["property"].is_string()) {
@@ -252,7 +275,8 @@ public:
                     continue;
                 }
                 std::string property = spec["property"].get<std::string>();
-                if (auto t = Track(property, spec, stateEase, where + ", track \"" + property + "\"")) out.push_back(*t);
+                if (auto t = Track(property, spec, stateEase, where + ", track \"" + property + "\""))
+                    out.push_back(*t);
             }
         } else {
             Warn(where + ": \"tracks\" should be an object or a list");
@@ -268,20 +292,24 @@ public:
             return out;
         }
         for (auto& e : j) {
-            if (!e.is_object() || !e.contains("method") || !e["method"].is_string() || e["method"].get<std::string>().empty() ||
+            if (!e.is_object() || !e.contains("method") || !e["method"].is_string() ||
+                e["method"].get<std::string>().empty() ||
                 (e.contains("time") && (!e["time"].is_number() || e["time"].get<float>() < 0))) {
-                Warn("state \"" + state + "\": the event " + e.dump() + " should be {\"time\": seconds, \"method\": name}; left out");
+                Warn("state \"" + state + "\": the event " + e.dump() +
+                     " should be {\"time\": seconds, \"method\": name}; left out");
                 continue;
             }
             out.push_back({e.value("time", 0.f), e["method"].get<std::string>()});
         }
-        std::stable_sort(out.begin(), out.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
         return out;
     }
 
     // Transitions name states and parameters, so they are read once all states are known.
     std::vector<AnimationTransition> Transitions(const json& j, const std::vector<AnimationParameter>& params,
-                                                 const std::vector<std::string>& stateNames, const std::string& where) const {
+                                                 const std::vector<std::string>& stateNames,
+                                                 const std::string& where) const {
         std::vector<AnimationTransition> out;
         if (j.is_null()) return out;
         if (!j.is_array()) {
@@ -302,18 +330,24 @@ public:
             }
             tr.to = static_cast<int>(it - stateNames.begin());
             if (t.contains("exitTime")) {
-                if (t["exitTime"].is_number() && t["exitTime"].get<float>() >= 0) tr.exitTime = t["exitTime"].get<float>();
-                else Warn(where + ": \"exitTime\" of the transition to \"" + to + "\" should be a number of passes, 0 or more");
+                if (t["exitTime"].is_number() && t["exitTime"].get<float>() >= 0)
+                    tr.exitTime = t["exitTime"].get<float>();
+                else
+                    Warn(where + ": \"exitTime\" of the transition to \"" + to +
+                         "\" should be a number of passes, 0 or more");
             }
             if (t.contains("blend")) {
-                if (t["blend"].is_number() && t["blend"].get<float>() >= 0) tr.blend = t["blend"].get<float>();
-                else Warn(where + ": \"blend\" of the transition to \"" + to + "\" should be seconds, 0 or more");
+                if (t["blend"].is_number() && t["blend"].get<float>() >= 0)
+                    tr.blend = t["blend"].get<float>();
+                else
+                    Warn(where + ": \"blend\" of the transition to \"" + to + "\" should be seconds, 0 or more");
             }
             if (t.contains("canSelf") && t["canSelf"].is_boolean()) tr.canSelf = t["canSelf"].get<bool>();
             bool ok = true;
             if (t.contains("conditions")) {
                 if (!t["conditions"].is_array()) {
-                    Warn(where + ": \"conditions\" of the transition to \"" + to + "\" should be a list; transition left out");
+                    Warn(where + ": \"conditions\" of the transition to \"" + to +
+                         "\" should be a list; transition left out");
                     continue;
                 }
                 for (auto& cj : t["conditions"]) {
@@ -344,7 +378,8 @@ public:
             return std::nullopt;
         }
         std::string name = j["param"].get<std::string>();
-        auto it = std::find_if(params.begin(), params.end(), [&](const AnimationParameter& p) { return p.name == name; });
+        auto it =
+            std::find_if(params.begin(), params.end(), [&](const AnimationParameter& p) { return p.name == name; });
         if (it == params.end()) {
             Warn(where + ": the condition names \"" + name + "\", which is not a parameter; transition left out");
             return std::nullopt;
@@ -375,7 +410,8 @@ public:
                 if (!operand) return c;  // true
                 if (!operand->is_boolean() ||
                     (c.op != AnimationCondition::Op::Equals && c.op != AnimationCondition::Op::NotEquals)) {
-                    Warn(where + ": the bool \"" + name + "\" compares with \"equals\": true or false; transition left out");
+                    Warn(where + ": the bool \"" + name +
+                         "\" compares with \"equals\": true or false; transition left out");
                     return std::nullopt;
                 }
                 {
@@ -387,7 +423,8 @@ public:
             case AnimationParameterType::Int:
                 if (!operand || !operand->is_number_integer()) {
                     Warn(where + ": the integer \"" + name +
-                         "\" needs \"equals\", \"notEquals\", \"greater\" or \"less\" with a whole number; transition left out");
+                         "\" needs \"equals\", \"notEquals\", \"greater\" or \"less\" with a whole number; transition "
+                         "left out");
                     return std::nullopt;
                 }
                 c.value = operand->get<int>();
@@ -441,7 +478,8 @@ std::shared_ptr<const AnimationController> AnimationController::Build(const json
         p.Warn("no \"states\" list; the animator holds its object as it is");
     } else {
         for (auto& s : states) {
-            if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty()) {
+            if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
+                s["name"].get<std::string>().empty()) {
                 p.Warn("a state without a \"name\"; left out");
                 continue;
             }
@@ -454,12 +492,16 @@ std::shared_ptr<const AnimationController> AnimationController::Build(const json
             st.name = name;
             if (s.contains("loop") && s["loop"].is_boolean()) st.loop = s["loop"].get<bool>();
             if (s.contains("space")) {
-                if (s["space"] == "absolute") st.relative = false;
-                else if (s["space"] != "relative") p.Warn("state \"" + name + "\": \"space\" is \"relative\" or \"absolute\"; relative is used");
+                if (s["space"] == "absolute")
+                    st.relative = false;
+                else if (s["space"] != "relative")
+                    p.Warn("state \"" + name + "\": \"space\" is \"relative\" or \"absolute\"; relative is used");
             }
             if (s.contains("speed")) {
-                if (s["speed"].is_number() && s["speed"].get<float>() >= 0) st.speed = s["speed"].get<float>();
-                else p.Warn("state \"" + name + "\": \"speed\" should be a number, 0 or more");
+                if (s["speed"].is_number() && s["speed"].get<float>() >= 0)
+                    st.speed = s["speed"].get<float>();
+                else
+                    p.Warn("state \"" + name + "\": \"speed\" should be a number, 0 or more");
             }
             AnimationEase ease = p.EaseOr(s, AnimationEase::Linear, "state \"" + name + "\"");
             st.tracks = p.Tracks(s.contains("tracks") ? s["tracks"] : json(), ease, name);
@@ -469,8 +511,10 @@ std::shared_ptr<const AnimationController> AnimationController::Build(const json
             for (auto& e : st.events) last = std::max(last, e.time);
             st.duration = last;
             if (s.contains("duration")) {
-                if (s["duration"].is_number() && s["duration"].get<float>() >= 0) st.duration = s["duration"].get<float>();
-                else p.Warn("state \"" + name + "\": \"duration\" should be seconds, 0 or more");
+                if (s["duration"].is_number() && s["duration"].get<float>() >= 0)
+                    st.duration = s["duration"].get<float>();
+                else
+                    p.Warn("state \"" + name + "\": \"duration\" should be seconds, 0 or more");
             }
             c->mStates.push_back(std::move(st));
             stateData.push_back(&s);
@@ -482,12 +526,15 @@ std::shared_ptr<const AnimationController> AnimationController::Build(const json
         c->mStates[i].transitions = p.Transitions(s.contains("transitions") ? s["transitions"] : json(), c->mParameters,
                                                   names, "state \"" + names[i] + "\"");
     }
-    c->mAnyState = p.Transitions(data.contains("anyState") ? data["anyState"] : json(), c->mParameters, names, "any state");
+    c->mAnyState =
+        p.Transitions(data.contains("anyState") ? data["anyState"] : json(), c->mParameters, names, "any state");
     if (!c->mStates.empty()) c->mDefault = 0;
     if (data.contains("defaultState")) {
         int d = data["defaultState"].is_string() ? c->FindState(data["defaultState"].get<std::string>()) : -1;
-        if (d >= 0) c->mDefault = d;
-        else p.Warn("the default state " + data["defaultState"].dump() + " is not a state; the first one is used");
+        if (d >= 0)
+            c->mDefault = d;
+        else
+            p.Warn("the default state " + data["defaultState"].dump() + " is not a state; the first one is used");
     }
     return c;
 }
@@ -500,7 +547,8 @@ std::shared_ptr<const AnimationController> AnimationController::Load(const std::
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(*file, ec);
     std::lock_guard lock(mutex);
-    if (auto it = cache.find(file->string()); it != cache.end() && it->second.stamp == stamp) return it->second.controller;
+    if (auto it = cache.find(file->string()); it != cache.end() && it->second.stamp == stamp)
+        return it->second.controller;
     auto text = Resources::ReadFile(*file);
     json data = json::parse(text.value_or(""), nullptr, false);
     if (data.is_discarded()) {

@@ -36,9 +36,9 @@ struct AnimationKey {
 
 struct AnimationTrack {
     AnimationProperty property = AnimationProperty::Position;
-    std::string name;        // the property's name as written ("color", or a custom one)
-    std::string path;        // a child of the animated object ("Model/Top"); empty: the object itself
-    int components = 1;      // numbers given per key; a colour of three leaves alpha alone
+    std::string name;                // the property's name as written ("color", or a custom one)
+    std::string path;                // a child of the animated object ("Model/Top"); empty: the object itself
+    int components = 1;              // numbers given per key; a colour of three leaves alpha alone
     std::vector<AnimationKey> keys;  // in time order
     // The value at `time` seconds into the clip; rotations are Euler degrees, so spins of a full
     // turn or more interpolate as turns.
@@ -60,9 +60,9 @@ struct AnimationCondition {
 struct AnimationTransition {
     int to = -1;  // state index
     std::vector<AnimationCondition> conditions;
-    float exitTime = -1;  // in passes of the clip (1: its end); negative: at any moment
-    float blend = 0;      // seconds over which the new state fades in from the pose it found
-    bool canSelf = false; // an any-state transition may restart the state it would enter
+    float exitTime = -1;   // in passes of the clip (1: its end); negative: at any moment
+    float blend = 0;       // seconds over which the new state fades in from the pose it found
+    bool canSelf = false;  // an any-state transition may restart the state it would enter
 };
 
 struct AnimationState {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/Archive.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/scene/Registry.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
 
@@ -25,18 +25,24 @@ constexpr int kMaxPassesPerStep = 1000;
 
 const char* Article(AnimationParameterType t) {
     switch (t) {
-        case AnimationParameterType::Trigger: return "a trigger";
-        case AnimationParameterType::Bool: return "a bool";
-        case AnimationParameterType::Int: return "an integer";
+        case AnimationParameterType::Trigger:
+            return "a trigger";
+        case AnimationParameterType::Bool:
+            return "a bool";
+        case AnimationParameterType::Int:
+            return "an integer";
     }
     return "?";
 }
 
 const char* TypeName(AnimationParameterType t) {
     switch (t) {
-        case AnimationParameterType::Trigger: return "trigger";
-        case AnimationParameterType::Bool: return "bool";
-        case AnimationParameterType::Int: return "integer";
+        case AnimationParameterType::Trigger:
+            return "trigger";
+        case AnimationParameterType::Bool:
+            return "bool";
+        case AnimationParameterType::Int:
+            return "integer";
     }
     return "?";
 }
@@ -60,13 +66,15 @@ void Animator::Serialize(Archive& a) {
                 data[key] = v;
             }
             if (!mControllerPath.empty())
-                Log::Warning("Animation controller " + where + " is given both by \"controller\" and inline; the inline one is used");
+                Log::Warning("Animation controller " + where +
+                             " is given both by \"controller\" and inline; the inline one is used");
             mInline = data;
             controller(AnimationController::Parse(data, where));
         } else if (a.Has("controller")) {
             auto c = mControllerPath.empty() ? nullptr : AnimationController::Load(mControllerPath);
             if (!c && !mControllerPath.empty() && !Resources::Find(mControllerPath, {".json"}))
-                Log::Error("Animation controller \"" + mControllerPath + "\" of \"" + gameObject().name() + "\" is missing");
+                Log::Error("Animation controller \"" + mControllerPath + "\" of \"" + gameObject().name() +
+                           "\" is missing");
             controller(c);
         }
         return;
@@ -80,8 +88,10 @@ void Animator::Serialize(Archive& a) {
     a.Field("state", state);
     json values = json::object();
     for (auto& [name, p] : mParams) {
-        if (p.type == AnimationParameterType::Int) values[name] = p.value;
-        else values[name] = p.value != 0;
+        if (p.type == AnimationParameterType::Int)
+            values[name] = p.value;
+        else
+            values[name] = p.value != 0;
     }
     a.Field("values", values);
 }
@@ -122,7 +132,8 @@ Animator::Param* Animator::Lookup(const std::string& name, AnimationParameterTyp
 const Animator::Param* Animator::Find(const std::string& name, AnimationParameterType type) const {
     auto it = mParams.find(name);
     if (it == mParams.end() || it->second.type != type) {
-        WarnOnce("get:" + name, "Animator on \"" + gameObject().name() + "\" has no " + TypeName(type) + " \"" + name + "\"");
+        WarnOnce("get:" + name,
+                 "Animator on \"" + gameObject().name() + "\" has no " + TypeName(type) + " \"" + name + "\"");
         return nullptr;
     }
     return &it->second;
@@ -221,8 +232,8 @@ void Animator::Enter(int index, float time, float blend) {
         } else if (Transform* t = transform().Find(path)) {
             mTargets[i] = Ref<GameObject>(&t->gameObject());
         } else {
-            WarnOnce("path:" + path, "Animator on \"" + gameObject().name() + "\": state \"" + s.name + "\" animates \"" + path +
-                                         "\", which is not a child");
+            WarnOnce("path:" + path, "Animator on \"" + gameObject().name() + "\": state \"" + s.name +
+                                         "\" animates \"" + path + "\", which is not a child");
         }
     }
     // The new clip fades in from the pose as it stands.
@@ -299,8 +310,9 @@ bool Animator::Fire(const AnimationEvent& e, unsigned entries) {
         EngineCore::SafeCall(*b, "an animation event", [b = b, &e] { b->CallMethod(e.method); });
     }
     if (!taken)
-        WarnOnce("event:" + e.method, "Animator on \"" + gameObject().name() + "\": no behaviour there has the method \"" +
-                                          e.method + "\" that state \"" + currentState() + "\" calls");
+        WarnOnce("event:" + e.method, "Animator on \"" + gameObject().name() +
+                                          "\": no behaviour there has the method \"" + e.method + "\" that state \"" +
+                                          currentState() + "\" calls");
     return IsAlive() && mEntries == entries;
 }
 
@@ -312,12 +324,24 @@ bool Animator::Holds(const AnimationTransition& t) const {
         auto it = mParams.find(name);
         int v = it != mParams.end() ? it->second.value : 0;
         switch (c.op) {
-            case AnimationCondition::Op::If: if (v == 0) return false; break;
-            case AnimationCondition::Op::IfNot: if (v != 0) return false; break;
-            case AnimationCondition::Op::Equals: if (v != c.value) return false; break;
-            case AnimationCondition::Op::NotEquals: if (v == c.value) return false; break;
-            case AnimationCondition::Op::Greater: if (v <= c.value) return false; break;
-            case AnimationCondition::Op::Less: if (v >= c.value) return false; break;
+            case AnimationCondition::Op::If:
+                if (v == 0) return false;
+                break;
+            case AnimationCondition::Op::IfNot:
+                if (v != 0) return false;
+                break;
+            case AnimationCondition::Op::Equals:
+                if (v != c.value) return false;
+                break;
+            case AnimationCondition::Op::NotEquals:
+                if (v == c.value) return false;
+                break;
+            case AnimationCondition::Op::Greater:
+                if (v <= c.value) return false;
+                break;
+            case AnimationCondition::Op::Less:
+                if (v >= c.value) return false;
+                break;
         }
     }
     return true;
@@ -388,11 +412,19 @@ void Animator::ApplyPose() {
 bool Animator::Read(const AnimationTrack& t, GameObject& go, Vector4& out) const {
     const Transform& tr = go.transform();
     switch (t.property) {
-        case AnimationProperty::Position: out = Vector4(tr.localPosition(), 0); return true;
-        case AnimationProperty::Rotation: out = Pack(tr.localRotation()); return true;
-        case AnimationProperty::Scale: out = Vector4(tr.localScale(), 0); return true;
-        case AnimationProperty::Active: return false;
-        default: break;
+        case AnimationProperty::Position:
+            out = Vector4(tr.localPosition(), 0);
+            return true;
+        case AnimationProperty::Rotation:
+            out = Pack(tr.localRotation());
+            return true;
+        case AnimationProperty::Scale:
+            out = Vector4(tr.localScale(), 0);
+            return true;
+        case AnimationProperty::Active:
+            return false;
+        default:
+            break;
     }
     for (auto* a : go.GetComponents<IAnimatable>()) {
         if (a->GetAnimatedValue(t.name, out)) return true;
@@ -404,10 +436,14 @@ bool Animator::Read(const AnimationTrack& t, GameObject& go, Vector4& out) const
     }
     if (auto* r = go.GetComponent<MeshRenderer>()) {
         const Material& m = r->sharedMaterial();
-        if (t.property == AnimationProperty::Color) out = m.color;
-        else if (t.property == AnimationProperty::Emission) out = m.emission;
-        else if (t.property == AnimationProperty::Alpha) out = {m.color.a, 0, 0, 0};
-        else return false;
+        if (t.property == AnimationProperty::Color)
+            out = m.color;
+        else if (t.property == AnimationProperty::Emission)
+            out = m.emission;
+        else if (t.property == AnimationProperty::Alpha)
+            out = {m.color.a, 0, 0, 0};
+        else
+            return false;
         return true;
     }
     return false;
@@ -440,7 +476,8 @@ void Animator::Write(const AnimationTrack& t, GameObject& go, const Vector4& val
             if (go.activeSelf() != on) go.SetActive(on);
             return;
         }
-        default: break;
+        default:
+            break;
     }
     Vector4 v = value;
     if (weight < 1) {
@@ -449,12 +486,13 @@ void Animator::Write(const AnimationTrack& t, GameObject& go, const Vector4& val
         v = t.components == 3 ? Vector4(Vector3(mixed), value.w) : mixed;
     }
     if (!WriteGraphic(t, go, v))
-        WarnOnce("take:" + t.name + ":" + go.name(), "Animator on \"" + gameObject().name() + "\": nothing on \"" + go.name() +
-                                                        "\" takes the property \"" + t.name + "\"");
+        WarnOnce("take:" + t.name + ":" + go.name(), "Animator on \"" + gameObject().name() + "\": nothing on \"" +
+                                                         go.name() + "\" takes the property \"" + t.name + "\"");
 }
 
 bool Animator::WriteGraphic(const AnimationTrack& t, GameObject& go, Vector4 v) {
-    const bool keepAlpha = t.components == 3 && (t.property == AnimationProperty::Color || t.property == AnimationProperty::Emission);
+    const bool keepAlpha =
+        t.components == 3 && (t.property == AnimationProperty::Color || t.property == AnimationProperty::Emission);
     for (auto* a : go.GetComponents<IAnimatable>()) {
         if (keepAlpha) {
             Vector4 now;
@@ -472,13 +510,18 @@ bool Animator::WriteGraphic(const AnimationTrack& t, GameObject& go, Vector4 v) 
     if (!r) return false;
     Material& m = r->material();
     switch (t.property) {
-        case AnimationProperty::Color: m.color = keepAlpha ? Vector4(Vector3(v), m.color.a) : v; return true;
-        case AnimationProperty::Emission: m.emission = keepAlpha ? Vector4(Vector3(v), m.emission.a) : v; return true;
+        case AnimationProperty::Color:
+            m.color = keepAlpha ? Vector4(Vector3(v), m.color.a) : v;
+            return true;
+        case AnimationProperty::Emission:
+            m.emission = keepAlpha ? Vector4(Vector3(v), m.emission.a) : v;
+            return true;
         case AnimationProperty::Alpha:
             m.color.a = v.x;
             if (v.x < 0.999f) m.transparent = true;  // an opaque material would not show the fade
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/AnimationController.h"
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 
@@ -104,14 +104,14 @@ private:
     std::map<std::string, Param> mParams;
     int mState = -1;
     float mTime = 0;
-    float mEventCursor = 0;       // events are fired through this clip time (unwrapped)
-    unsigned mEntries = 0;        // counts state entries, so an event handler's jump is noticed
+    float mEventCursor = 0;  // events are fired through this clip time (unwrapped)
+    unsigned mEntries = 0;   // counts state entries, so an event handler's jump is noticed
     float mBlend = 0, mBlendElapsed = 0;
     std::vector<Vector4> mBlendFrom;  // per track of the current state
     std::vector<bool> mHasBlendFrom;
-    std::vector<Ref<GameObject>> mTargets;  // per track of the current state
+    std::vector<Ref<GameObject>> mTargets;                // per track of the current state
     std::vector<std::pair<Ref<GameObject>, Rest>> mRest;  // per animated object, taken when first animated
-    bool mRunning = false;  // enabled in an active object: the pose is applied
+    bool mRunning = false;                                // enabled in an active object: the pose is applied
     mutable std::set<std::string> mWarned;
 };
 

@@ -59,7 +59,8 @@ std::optional<AudioClip::Info> ReadWav(const std::string& b, std::string* error)
     }
     if (!haveFmt) return Fail(error, "no format chunk");
     if (!haveData) return Fail(error, "no data chunk");
-    if (channels == 0 || rate == 0 || blockAlign == 0) return Fail(error, "the format chunk gives no channels, rate or block size");
+    if (channels == 0 || rate == 0 || blockAlign == 0)
+        return Fail(error, "the format chunk gives no channels, rate or block size");
     AudioClip::Info info;
     info.frequency = static_cast<int>(rate);
     info.channels = channels;
@@ -141,8 +142,12 @@ std::set<std::string>& Unreadable() {
 
 AudioClip::AudioClip(std::string name, double lengthSeconds, int frequency, int channels, std::shared_ptr<void> data,
                      const void* decoder)
-    : mName(std::move(name)), mLength(lengthSeconds < 0 ? 0 : lengthSeconds), mFrequency(frequency), mChannels(channels),
-      mData(std::move(data)), mDecoder(decoder) {}
+    : mName(std::move(name)),
+      mLength(lengthSeconds < 0 ? 0 : lengthSeconds),
+      mFrequency(frequency),
+      mChannels(channels),
+      mData(std::move(data)),
+      mDecoder(decoder) {}
 
 const std::vector<std::string>& AudioClip::Endings() {
     static const std::vector<std::string> endings{".wav", ".ogg"};
@@ -180,10 +185,14 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     if (Unreadable().count(key)) return nullptr;
     auto bytes = Resources::ReadFile(*file);
     std::shared_ptr<AudioClip> clip;
-    if (!bytes) Log::Error("Audio clip " + key + " could not be read");
-    else clip = FromHeaders(path, *bytes, *file);
-    if (clip) cache[key] = clip;
-    else Unreadable().insert(key);
+    if (!bytes)
+        Log::Error("Audio clip " + key + " could not be read");
+    else
+        clip = FromHeaders(path, *bytes, *file);
+    if (clip)
+        cache[key] = clip;
+    else
+        Unreadable().insert(key);
     return clip;
 }
 

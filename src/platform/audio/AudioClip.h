@@ -14,9 +14,9 @@ class AudioClip {
 public:
     // The format a file declares, read from its headers without decoding.
     struct Info {
-        int frequency = 0;       // sample frames per second
+        int frequency = 0;  // sample frames per second
         int channels = 0;
-        long long frames = 0;    // sample frames in the whole sound
+        long long frames = 0;  // sample frames in the whole sound
         double length() const { return frequency > 0 ? static_cast<double>(frames) / frequency : 0.0; }
     };
 

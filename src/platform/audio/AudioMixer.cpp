@@ -45,10 +45,14 @@ std::shared_ptr<AudioClip> AudioMixer::LoadClip(const std::string& path) {
     if (mUnreadable.count(key)) return nullptr;
     auto bytes = Resources::ReadFile(*file);
     std::shared_ptr<AudioClip> clip;
-    if (!bytes) Log::Error("Audio clip " + key + " could not be read");
-    else clip = Decode(path, *bytes, *file);
-    if (clip) mClips[key] = clip;
-    else mUnreadable.insert(key);
+    if (!bytes)
+        Log::Error("Audio clip " + key + " could not be read");
+    else
+        clip = Decode(path, *bytes, *file);
+    if (clip)
+        mClips[key] = clip;
+    else
+        mUnreadable.insert(key);
     return clip;
 }
 

@@ -42,8 +42,8 @@ public:
     // until the next Play. A voice with no clip stays silent.
     void Play(VoiceId voice, std::shared_ptr<AudioClip> clip, bool loop, float volume);
     void Stop(VoiceId voice);
-    void Pause(VoiceId voice);   // keeps the position
-    void Resume(VoiceId voice);  // goes on from where Pause left it
+    void Pause(VoiceId voice);                    // keeps the position
+    void Resume(VoiceId voice);                   // goes on from where Pause left it
     void SetVolume(VoiceId voice, float volume);  // 0..1, heard at once
 
     bool IsPlaying(VoiceId voice) const;  // started, not finished, not paused
@@ -57,8 +57,8 @@ public:
     // Whether this mixer reaches a sound device (false: it keeps time but is silent).
     virtual bool audible() const = 0;
 
-    void BeginFrame() override;             // finished one-shot sounds stop
-    void Paused(bool paused) override;      // the app's background: pause all, later resume those paused here
+    void BeginFrame() override;         // finished one-shot sounds stop
+    void Paused(bool paused) override;  // the app's background: pause all, later resume those paused here
 
 protected:
     struct Voice {
@@ -67,11 +67,11 @@ protected:
         std::shared_ptr<AudioClip> clip;
         bool loop = false;
         float volume = 1;
-        bool started = false;      // Play was called and the sound has not stopped or ended
-        bool userPaused = false;   // by Pause
-        bool systemPaused = false; // by the background
-        double segmentStart = 0;   // clock when the sound last ran on
-        double played = 0;         // seconds heard before segmentStart
+        bool started = false;       // Play was called and the sound has not stopped or ended
+        bool userPaused = false;    // by Pause
+        bool systemPaused = false;  // by the background
+        double segmentStart = 0;    // clock when the sound last ran on
+        double played = 0;          // seconds heard before segmentStart
         bool paused() const { return userPaused || systemPaused; }
     };
 

@@ -1,10 +1,10 @@
 #include "platform/audio/AudioMixerSdl.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
@@ -61,8 +61,8 @@ std::shared_ptr<AudioClip> AudioMixerSdl::Decode(const std::string& name, const 
     const double length = frameBytes > 0 && mFrequency > 0 ? chunk->alen / frameBytes / mFrequency : 0.0;
     auto info = AudioClip::ReadInfo(bytes);
     std::shared_ptr<void> data(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
-    return std::make_shared<AudioClip>(name, length, info ? info->frequency : mFrequency, info ? info->channels : mChannels,
-                                       std::move(data), this);
+    return std::make_shared<AudioClip>(name, length, info ? info->frequency : mFrequency,
+                                       info ? info->channels : mChannels, std::move(data), this);
 }
 
 int AudioMixerSdl::TakeChannel() {

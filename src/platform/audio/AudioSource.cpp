@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/scene/Archive.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
@@ -21,7 +21,8 @@ void AudioSource::Serialize(Archive& a) {
         mVolume = std::clamp(mVolume, 0.f, 1.f);
         if (a.Has("clip")) {
             mClip = path.empty() ? nullptr : AudioClip::Load(path);
-            if (!path.empty() && !mClip) Log::Warning("Audio clip \"" + path + "\" of \"" + gameObject().name() + "\" is missing");
+            if (!path.empty() && !mClip)
+                Log::Warning("Audio clip \"" + path + "\" of \"" + gameObject().name() + "\" is missing");
         }
         return;
     }

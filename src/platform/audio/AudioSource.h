@@ -20,9 +20,9 @@ public:
     const std::shared_ptr<AudioClip>& clip() const { return mClip; }
     void clip(std::shared_ptr<AudioClip> c);  // stops what is playing
     bool loop() const { return mLoop; }
-    void loop(bool on) { mLoop = on; }       // applies from the next Play
+    void loop(bool on) { mLoop = on; }  // applies from the next Play
     float volume() const { return mVolume; }
-    void volume(float v);                     // 0..1, heard at once
+    void volume(float v);  // 0..1, heard at once
     bool playOnAwake() const { return mPlayOnAwake; }
     void playOnAwake(bool on) { mPlayOnAwake = on; }
 
@@ -34,7 +34,7 @@ public:
 
     bool isPlaying() const;  // false while paused
     bool isPaused() const;
-    float time() const;      // seconds into the clip
+    float time() const;  // seconds into the clip
 
     void OnEnable() override;
     void OnDisable() override;

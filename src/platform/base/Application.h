@@ -7,11 +7,50 @@
 namespace Quorvane::Engine {
 
 enum class SystemLanguage {
-    Afrikaans, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch, English,
-    Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic, Indonesian, Italian,
-    Japanese, Korean, Latvian, Lithuanian, Norwegian, Polish, Portuguese, Romanian, Russian, SerboCroatian,
-    Slovak, Slovenian, Spanish, Swedish, Thai, Turkish, Ukrainian, Vietnamese, ChineseSimplified,
-    ChineseTraditional, Hindi, Unknown
+    Afrikaans,
+    Arabic,
+    Basque,
+    Belarusian,
+    Bulgarian,
+    Catalan,
+    Chinese,
+    Czech,
+    Danish,
+    Dutch,
+    English,
+    Estonian,
+    Faroese,
+    Finnish,
+    French,
+    German,
+    Greek,
+    Hebrew,
+    Hungarian,
+    Icelandic,
+    Indonesian,
+    Italian,
+    Japanese,
+    Korean,
+    Latvian,
+    Lithuanian,
+    Norwegian,
+    Polish,
+    Portuguese,
+    Romanian,
+    Russian,
+    SerboCroatian,
+    Slovak,
+    Slovenian,
+    Spanish,
+    Swedish,
+    Thai,
+    Turkish,
+    Ukrainian,
+    Vietnamese,
+    ChineseSimplified,
+    ChineseTraditional,
+    Hindi,
+    Unknown
 };
 
 enum class DeviceType { Desktop, Handheld };
@@ -21,7 +60,7 @@ public:
     static std::string persistentDataPath();
     static void persistentDataPath(const std::string& path);  // runner flag and tests
     static SystemLanguage systemLanguage();
-    static void systemLanguage(SystemLanguage lang);          // tests
+    static void systemLanguage(SystemLanguage lang);                      // tests
     static SystemLanguage LanguageFromLocale(const std::string& locale);  // "de_DE.UTF-8" -> German
     static DeviceType deviceType();
     static void deviceType(DeviceType type);
@@ -30,7 +69,7 @@ public:
     static bool quitRequested();
     // Opens a web address in the system browser, without a shell. False when nothing could be started.
     static bool OpenURL(const std::string& url);
-    static std::string lastOpenedURL();  // what OpenURL was last asked for (tests)
+    static std::string lastOpenedURL();   // what OpenURL was last asked for (tests)
     static void openURLEnabled(bool on);  // tests and headless runs record only
     // Thread-safe: fn runs on the main thread at the start of a later frame.
     static void RunOnMainThread(std::function<void()> fn);

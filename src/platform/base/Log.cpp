@@ -22,9 +22,12 @@ constexpr size_t kMaxEntries = 100000;  // the in-memory sink keeps the newest l
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -97,8 +100,8 @@ bool Log::Contains(const std::string& text) { return Count(text) > 0; }
 int Log::Count(const std::string& text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    return static_cast<int>(std::count_if(s.entries.begin(), s.entries.end(),
-                                          [&](const LogEntry& e) { return e.text == text; }));
+    return static_cast<int>(
+        std::count_if(s.entries.begin(), s.entries.end(), [&](const LogEntry& e) { return e.text == text; }));
 }
 
 void Log::SetListener(Listener l) {

@@ -4,9 +4,7 @@
 
 namespace Quorvane::Engine {
 
-Quaternion AngleAxis(float deg, const Vector3& axis) {
-    return glm::angleAxis(glm::radians(deg), glm::normalize(axis));
-}
+Quaternion AngleAxis(float deg, const Vector3& axis) { return glm::angleAxis(glm::radians(deg), glm::normalize(axis)); }
 
 Quaternion Euler(float xDeg, float yDeg, float zDeg) {
     return AngleAxis(yDeg, kUp) * AngleAxis(xDeg, kRight) * AngleAxis(zDeg, kForward);

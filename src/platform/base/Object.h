@@ -36,8 +36,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) { Reset(p); }
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : mPtr(o.get()), mToken(o.token()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : mPtr(o.get()), mToken(o.token()) {}
 
     T* get() const { return mToken.expired() ? nullptr : mPtr; }
     explicit operator bool() const { return get() != nullptr; }
@@ -49,11 +48,16 @@ public:
     T& operator*() const { return *operator->(); }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
     template <typename U>
-    bool operator==(const Ref<U>& o) const { return get() == o.get(); }
+    bool operator==(const Ref<U>& o) const {
+        return get() == o.get();
+    }
     bool operator==(const T* p) const { return get() == p; }
 
     const std::weak_ptr<char>& token() const { return mToken; }
-    void reset() { mPtr = nullptr; mToken.reset(); }
+    void reset() {
+        mPtr = nullptr;
+        mToken.reset();
+    }
 
 private:
     void Reset(T* p) {
@@ -64,8 +68,10 @@ private:
             mToken = static_cast<const Object*>(p)->Token();
         } else {
             auto* o = dynamic_cast<const Object*>(p);
-            if (o) mToken = o->Token();
-            else mPtr = nullptr;
+            if (o)
+                mToken = o->Token();
+            else
+                mPtr = nullptr;
         }
     }
     T* mPtr = nullptr;

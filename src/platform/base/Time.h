@@ -6,16 +6,16 @@ namespace Quorvane::Engine {
 
 class Time {
 public:
-    static float time();               // scaled seconds since start
+    static float time();  // scaled seconds since start
     static double timeAsDouble();
     static float deltaTime();          // scaled step of this frame
     static float unscaledDeltaTime();  // real (or simulated) step of this frame, clamped
     static float unscaledTime();
     static float timeScale();
     static void timeScale(float scale);
-    static float fixedDeltaTime();     // physics step: 0.02 s of scaled time
+    static float fixedDeltaTime();  // physics step: 0.02 s of scaled time
     static int frameCount();
-    static int targetFrameRate();      // 0 or less: uncapped
+    static int targetFrameRate();  // 0 or less: uncapped
     static void targetFrameRate(int fps);
     static float realtimeSinceStartup();  // wall clock since start, for measurements only
     static constexpr float kMaxStep = 1.f / 3.f;

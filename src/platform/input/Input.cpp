@@ -4,8 +4,8 @@
 #include <deque>
 #include <set>
 
-#include "platform/scene/Camera.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Camera.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -124,7 +124,9 @@ void Input::Advance() {
                     s.mouseHeld = s.mouseDown = true;
                     s.mousePos = e.px;
                     break;
-                case Kind::Move: s.mousePos = e.px; break;
+                case Kind::Move:
+                    s.mousePos = e.px;
+                    break;
                 case Kind::Up:
                     if (!s.mouseHeld) break;
                     if (s.mouseDown) {
@@ -143,7 +145,8 @@ void Input::Advance() {
             later.push_back(e);
             continue;
         }
-        auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.pointer; });
+        auto it =
+            std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.pointer; });
         Touch* t = it == s.touches.end() ? nullptr : &*it;
         auto defer = [&] {
             blocked.insert(e.pointer);
@@ -151,7 +154,8 @@ void Input::Advance() {
         };
         switch (e.kind) {
             case Kind::Down:
-                if (t && Finished(*t)) defer();
+                if (t && Finished(*t))
+                    defer();
                 else if (!t) {
                     s.touches.push_back(Touch{e.pointer, e.px, {0, 0}, TouchPhase::Began});
                     before.push_back(e.px);
@@ -159,8 +163,10 @@ void Input::Advance() {
                 break;
             case Kind::Move:
                 if (!t) break;  // hovering: touches exist only while down
-                if (Finished(*t)) defer();
-                else t->position = e.px;
+                if (Finished(*t))
+                    defer();
+                else
+                    t->position = e.px;
                 break;
             case Kind::Up:
                 if (!t || Finished(*t)) break;

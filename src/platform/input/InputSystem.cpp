@@ -1,14 +1,14 @@
 #include "platform/input/InputSystem.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <climits>
 
-#include "platform/scene/Camera.h"
-#include "platform/input/Input.h"
+#include <SDL2/SDL.h>
+
 #include "platform/base/Log.h"
+#include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/SdlEvents.h"
 
 namespace Quorvane::Engine {
@@ -26,8 +26,7 @@ InputSystem::InputSystem(const EngineOptions& options) {
     Input::Clear();
     ScriptedInput::Clear();
     // Without a window nobody reports a drawable size; the requested one stands in.
-    if (options.headless)
-        Camera::screenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+    if (options.headless) Camera::screenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
     mHandler = SdlEvents::AddHandler([this](const SDL_Event& e) { HandleSdlEvent(e); });
     if (!options.inputScript.empty()) ScriptedInput::LoadFile(options.inputScript);
     if (!options.recordPath.empty()) {
@@ -67,7 +66,8 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             // Touch screens also send mouse events made from the fingers; the fingers count, not those.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-            Pointer(e.type == SDL_MOUSEBUTTONDOWN ? kPointerDown : kPointerUp, kMouse, MousePixels(e.button.windowID, e.button.x, e.button.y));
+            Pointer(e.type == SDL_MOUSEBUTTONDOWN ? kPointerDown : kPointerUp, kMouse,
+                    MousePixels(e.button.windowID, e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
@@ -78,14 +78,19 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
         case SDL_FINGERUP:
             // And some platforms turn the mouse into a finger; the mouse events count, not those.
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
-            Pointer(e.type == SDL_FINGERDOWN ? kPointerDown : e.type == SDL_FINGERUP ? kPointerUp : kPointerMove, e.tfinger.fingerId,
-                    FingerPixels(e.tfinger.x, e.tfinger.y));
+            Pointer(e.type == SDL_FINGERDOWN ? kPointerDown
+                    : e.type == SDL_FINGERUP ? kPointerUp
+                                             : kPointerMove,
+                    e.tfinger.fingerId, FingerPixels(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Paused(true);
             break;
-        case SDL_APP_WILLENTERBACKGROUND: Paused(true); break;
-        default: break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            Paused(true);
+            break;
+        default:
+            break;
     }
 }
 
@@ -136,7 +141,8 @@ Vector2 InputSystem::MousePixels(uint32_t windowId, int x, int y) const {
             SDL_GetWindowSize(w, &ww, &wh);
             SDL_GL_GetDrawableSize(w, &dw, &dh);
             if (ww > 0 && wh > 0 && dw > 0 && dh > 0) {
-                float sx = static_cast<float>(dw) / static_cast<float>(ww), sy = static_cast<float>(dh) / static_cast<float>(wh);
+                float sx = static_cast<float>(dw) / static_cast<float>(ww),
+                      sy = static_cast<float>(dh) / static_cast<float>(wh);
                 return {static_cast<float>(x) * sx, static_cast<float>(wh - y) * sy};
             }
         }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/scene/GameObject.h"
-#include "platform/input/Input.h"
 #include "platform/base/Log.h"
+#include "platform/input/Input.h"
+#include "platform/scene/GameObject.h"
 #include "platform/ui/UiSystem.h"
 
 namespace Quorvane::Engine {
@@ -79,12 +79,18 @@ Vector2 ScriptedInput::Point::Resolve(const Vector2& screen) const {
 
 const char* ScriptedInput::ActionName(Action a) {
     switch (a) {
-        case Action::Press: return "press";
-        case Action::Release: return "release";
-        case Action::Move: return "move";
-        case Action::Swipe: return "swipe";
-        case Action::Hold: return "hold";
-        case Action::Click: return "click";
+        case Action::Press:
+            return "press";
+        case Action::Release:
+            return "release";
+        case Action::Move:
+            return "move";
+        case Action::Swipe:
+            return "swipe";
+        case Action::Hold:
+            return "hold";
+        case Action::Click:
+            return "click";
     }
     return "?";
 }
@@ -143,11 +149,16 @@ std::vector<ScriptedInput::Step> ScriptedInput::Parse(const std::string& text, c
         }
 
         size_t numbers = 0;
-        if (verb == "press") st.action = Action::Press, numbers = 2;
-        else if (verb == "release") st.action = Action::Release, numbers = 2;
-        else if (verb == "move") st.action = Action::Move, numbers = 2;
-        else if (verb == "swipe") st.action = Action::Swipe, numbers = 5;
-        else if (verb == "hold") st.action = Action::Hold, numbers = 3;
+        if (verb == "press")
+            st.action = Action::Press, numbers = 2;
+        else if (verb == "release")
+            st.action = Action::Release, numbers = 2;
+        else if (verb == "move")
+            st.action = Action::Move, numbers = 2;
+        else if (verb == "swipe")
+            st.action = Action::Swipe, numbers = 5;
+        else if (verb == "hold")
+            st.action = Action::Hold, numbers = 3;
         else {
             fail("unknown action \"" + verb + "\" (press, release, move, swipe, hold or click)");
             continue;
@@ -259,9 +270,15 @@ void ScriptedInput::Update(double now) {
         const Step s = p.steps[p.next++];
         Vector2 at = s.from.Resolve(screen);
         switch (s.action) {
-            case Action::Press: Input::Press(at, s.finger); break;
-            case Action::Release: Input::Release(at, s.finger); break;
-            case Action::Move: Input::Move(at, s.finger); break;
+            case Action::Press:
+                Input::Press(at, s.finger);
+                break;
+            case Action::Release:
+                Input::Release(at, s.finger);
+                break;
+            case Action::Move:
+                Input::Move(at, s.finger);
+                break;
             case Action::Swipe:
             case Action::Hold:
                 // Timed from the frame the press lands in, so a hold lasts at least its duration.

@@ -32,7 +32,8 @@ Decimal FromScientific(const char* p, const char* end) {
     }
     int exponent = 0;
     for (; p < end; ++p) {
-        if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+        if (*p >= '0' && *p <= '9')
+            d.digits.push_back(*p);
         else if (*p == 'e' || *p == 'E') {
             std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
             break;
@@ -54,8 +55,9 @@ Decimal Shortest(double v, bool isFloat) {
 // The value rounded to sig significant digits.
 Decimal Significant(double v, bool isFloat, int sig) {
     char buf[64];
-    auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific, sig - 1)
-                     : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
+    auto r = isFloat
+                 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific, sig - 1)
+                 : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
     return FromScientific(buf, r.ptr);
 }
 
@@ -183,8 +185,8 @@ std::vector<std::string_view> Sections(std::string_view f) {
 }
 
 struct PatternInfo {
-    int digitCount = 0;  // digit places in all
-    int decimalPos = -1; // digit places before the point
+    int digitCount = 0;   // digit places in all
+    int decimalPos = -1;  // digit places before the point
     int firstZero = 0x7FFFFFFF;
     int lastZero = 0;
     bool grouping = false;
@@ -196,7 +198,9 @@ bool Analyse(std::string_view s, PatternInfo& p, std::string* error) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         switch (c) {
-            case '#': p.digitCount++; break;
+            case '#':
+                p.digitCount++;
+                break;
             case '0':
                 if (p.firstZero == 0x7FFFFFFF) p.firstZero = p.digitCount;
                 p.digitCount++;
@@ -218,28 +222,36 @@ bool Analyse(std::string_view s, PatternInfo& p, std::string* error) {
                     thousandCount = 1;
                 }
                 break;
-            case '%': p.scaleAdjust += 2; break;
+            case '%':
+                p.scaleAdjust += 2;
+                break;
             case '\'':
             case '"': {
                 auto close = s.find(c, i + 1);
                 i = close == std::string_view::npos ? s.size() : close;
                 break;
             }
-            case '\\': ++i; break;
+            case '\\':
+                ++i;
+                break;
             case 'E':
             case 'e':
-                if (i + 1 < s.size() && (s[i + 1] == '0' || ((s[i + 1] == '+' || s[i + 1] == '-') && i + 2 < s.size() && s[i + 2] == '0'))) {
+                if (i + 1 < s.size() && (s[i + 1] == '0' || ((s[i + 1] == '+' || s[i + 1] == '-') && i + 2 < s.size() &&
+                                                             s[i + 2] == '0'))) {
                     if (error) *error = "exponent patterns are not supported";
                     return false;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (p.decimalPos < 0) p.decimalPos = p.digitCount;
     if (thousandPos >= 0) {
-        if (thousandPos == p.decimalPos) p.scaleAdjust -= thousandCount * 3;
-        else p.grouping = true;
+        if (thousandPos == p.decimalPos)
+            p.scaleAdjust -= thousandCount * 3;
+        else
+            p.grouping = true;
     }
     return true;
 }
@@ -288,7 +300,8 @@ void Emit(std::string_view s, const PatternInfo& p, const Decimal& d, bool minus
                 if (!pointDone && !fracStr.empty()) out.push_back('.');
                 pointDone = true;
                 break;
-            case ',': break;
+            case ',':
+                break;
             case '\'':
             case '"': {
                 auto close = s.find(c, i + 1);
@@ -300,17 +313,22 @@ void Emit(std::string_view s, const PatternInfo& p, const Decimal& d, bool minus
             case '\\':
                 if (i + 1 < s.size()) out.push_back(s[++i]);
                 break;
-            default: out.push_back(c); break;
+            default:
+                out.push_back(c);
+                break;
         }
     }
 }
 
-bool FormatCustom(const FormatArg& a, const Decimal& value, std::string_view format, std::string& out, std::string* error) {
+bool FormatCustom(const FormatArg& a, const Decimal& value, std::string_view format, std::string& out,
+                  std::string* error) {
     auto sections = Sections(format);
     bool zero = value.digits.empty();
     std::size_t section = 0;
-    if (value.negative && !zero && sections.size() >= 2 && !sections[1].empty()) section = 1;
-    else if (zero && sections.size() >= 3 && !sections[2].empty()) section = 2;
+    if (value.negative && !zero && sections.size() >= 2 && !sections[1].empty())
+        section = 1;
+    else if (zero && sections.size() >= 3 && !sections[2].empty())
+        section = 2;
     (void)a;
     for (int attempt = 0; attempt < 2; ++attempt) {
         PatternInfo p;
@@ -352,12 +370,17 @@ bool ParseStandard(std::string_view f, char& letter, int& precision) {
 double FormatArg::AsDouble() const {
     switch (kind_) {
         case Kind::Int:
-        case Kind::Byte: return static_cast<double>(i_);
-        case Kind::UInt: return static_cast<double>(u_);
+        case Kind::Byte:
+            return static_cast<double>(i_);
+        case Kind::UInt:
+            return static_cast<double>(u_);
         case Kind::Float:
-        case Kind::Double: return d_;
-        case Kind::Bool: return b_ ? 1 : 0;
-        case Kind::Text: return 0;
+        case Kind::Double:
+            return d_;
+        case Kind::Bool:
+            return b_ ? 1 : 0;
+        case Kind::Text:
+            return 0;
     }
     return 0;
 }
@@ -424,7 +447,8 @@ bool FormatArg::ToString(std::string_view format, std::string& out, std::string*
                 }
                 Decimal d = integerDecimal();
                 std::string digits = d.digits.empty() ? "0" : IntegerPart(d);
-                if (precision > 0 && static_cast<int>(digits.size()) < precision) digits.insert(0, precision - digits.size(), '0');
+                if (precision > 0 && static_cast<int>(digits.size()) < precision)
+                    digits.insert(0, precision - digits.size(), '0');
                 out = (d.negative ? "-" : "") + digits;
                 return true;
             }
@@ -506,13 +530,16 @@ bool TryFormat(const std::string& pattern, const std::vector<FormatArg>& args, s
             }
             if (j >= n || pattern[j] != '}') return fail(i, "placeholder without its closing '}'");
             if (index >= args.size())
-                return fail(i, "argument index " + std::to_string(index) + " is beyond the " + std::to_string(args.size()) + " arguments");
+                return fail(i, "argument index " + std::to_string(index) + " is beyond the " +
+                                   std::to_string(args.size()) + " arguments");
             std::string text, reason;
             if (!args[index].ToString(format, text, &reason)) return fail(i, reason);
             std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
             if (text.size() < w) {
-                if (width > 0) text.insert(0, w - text.size(), ' ');
-                else text.append(w - text.size(), ' ');
+                if (width > 0)
+                    text.insert(0, w - text.size(), ' ');
+                else
+                    text.append(w - text.size(), ' ');
             }
             result += text;
             i = j + 1;

@@ -28,10 +28,10 @@
 // unsupported format give an error: Format then returns the pattern unchanged; TryFormat reports
 // the reason. Nothing throws and nothing is logged here.
 #include <concepts>
-#include <type_traits>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Quorvane::Engine {
@@ -43,8 +43,7 @@ public:
     enum class Kind : std::uint8_t { Int, UInt, Byte, Float, Double, Bool, Text };
 
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T v) {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T v) {
         if constexpr (sizeof(T) == 1) {
             kind_ = Kind::Byte;
             i_ = v;

@@ -152,7 +152,8 @@ JsonBinary::DecodeResult JsonBinary::Decode(std::span<const std::uint8_t> bytes)
         return false;
     };
     auto truncated = [&](std::size_t at, const char* what) {
-        return fail(Error::Truncated, at, "Unexpected end of data at byte " + std::to_string(at) + " while reading " + what);
+        return fail(Error::Truncated, at,
+                    "Unexpected end of data at byte " + std::to_string(at) + " while reading " + what);
     };
 
     auto readString = [&](std::string& out, const char* what) {
@@ -162,16 +163,19 @@ JsonBinary::DecodeResult JsonBinary::Decode(std::span<const std::uint8_t> bytes)
             std::uint8_t b;
             if (!in.Byte(b)) return truncated(in.Pos(), what);
             if (shift == 28 && (b & 0xF0) != 0)
-                return fail(Error::BadLength, start, std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
+                return fail(Error::BadLength, start,
+                            std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
             length |= std::uint32_t{b & 0x7Fu} << shift;
             if (!(b & 0x80)) break;
         }
         if (length > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-            return fail(Error::BadLength, start, std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
+            return fail(Error::BadLength, start,
+                        std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
         if (length > in.Left())
             return fail(Error::BadLength, start,
-                        std::string("Length ") + std::to_string(length) + " of " + what + " at byte " + std::to_string(start) +
-                            " runs past the end of the data (" + std::to_string(in.Left()) + " bytes left)");
+                        std::string("Length ") + std::to_string(length) + " of " + what + " at byte " +
+                            std::to_string(start) + " runs past the end of the data (" + std::to_string(in.Left()) +
+                            " bytes left)");
         in.Take(length, out);
         return true;
     };

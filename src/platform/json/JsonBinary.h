@@ -48,7 +48,7 @@ public:
     };
 
     struct DecodeResult {
-        JsonNode node;          // the root; a None node on failure
+        JsonNode node;  // the root; a None node on failure
         Error error = Error::None;
         // Empty on success. For an unknown tag exactly "Error deserializing JSON. Unknown tag: " and
         // the number; other failures also start with "Error deserializing JSON. ".

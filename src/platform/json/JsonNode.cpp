@@ -192,7 +192,9 @@ JsonNode::JsonNode(const JsonNode& other) : kind_(other.kind_), text_(other.text
 }
 
 JsonNode::JsonNode(JsonNode&& other) noexcept
-    : kind_(other.kind_), text_(std::move(other.text_)), children_(std::move(other.children_)),
+    : kind_(other.kind_),
+      text_(std::move(other.text_)),
+      children_(std::move(other.children_)),
       index_(std::move(other.index_)) {
     // The source keeps its name: its parent's index refers to it.
     other.kind_ = Kind::None;
@@ -297,9 +299,7 @@ const JsonNode* JsonNode::Find(std::string_view key) const {
     return nullptr;
 }
 
-JsonNode* JsonNode::Find(std::string_view key) {
-    return const_cast<JsonNode*>(std::as_const(*this).Find(key));
-}
+JsonNode* JsonNode::Find(std::string_view key) { return const_cast<JsonNode*>(std::as_const(*this).Find(key)); }
 
 const JsonNode& JsonNode::operator[](std::string_view key) const {
     const JsonNode* n = Find(key);
@@ -602,13 +602,27 @@ void WriteString(std::string& out, std::string_view s) {
     for (char ch : s) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -628,13 +642,21 @@ std::string JsonNode::ToJson(bool pretty) const {
     std::string out;
     auto writeScalar = [&](const JsonNode& n) {
         switch (n.kind_) {
-            case Kind::String: WriteString(out, n.text_); break;
-            case Kind::Number:
-                if (IsJsonNumber(n.text_)) out += n.text_;
-                else WriteString(out, n.text_);
+            case Kind::String:
+                WriteString(out, n.text_);
                 break;
-            case Kind::Bool: out += n.text_ == "true" ? "true" : "false"; break;
-            default: out += "null"; break;
+            case Kind::Number:
+                if (IsJsonNumber(n.text_))
+                    out += n.text_;
+                else
+                    WriteString(out, n.text_);
+                break;
+            case Kind::Bool:
+                out += n.text_ == "true" ? "true" : "false";
+                break;
+            default:
+                out += "null";
+                break;
         }
     };
     auto newline = [&](std::size_t depth) {

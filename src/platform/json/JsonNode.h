@@ -83,8 +83,8 @@ public:
     JsonNode(std::string_view text);
     JsonNode(bool value);
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    JsonNode(T value) : kind_(Kind::Number), text_(JsonText::FromInt(static_cast<std::int64_t>(value))) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) JsonNode(T value)
+        : kind_(Kind::Number), text_(JsonText::FromInt(static_cast<std::int64_t>(value))) {}
     JsonNode(float value);
     JsonNode(double value);
     static JsonNode Object();  // an empty object
@@ -174,7 +174,7 @@ private:
 
     JsonNode(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
     void TakeContent(JsonNode&& other) noexcept;  // replaces everything but key_
-    void ReleaseChildren() noexcept;               // iterative destruction of the subtree
+    void ReleaseChildren() noexcept;              // iterative destruction of the subtree
     void RebuildIndex();
     JsonNode* AppendChild(std::unique_ptr<JsonNode> child);
     // The member of that name, created as None (or reset to None) at its position; for builders.
@@ -255,9 +255,17 @@ public:
         iterator() = default;
         explicit iterator(Base it) : it_(it) {}
         Member operator*() const { return Member{(*it_)->key_, **it_}; }
-        iterator& operator++() { ++it_; return *this; }
-        iterator operator++(int) { iterator t = *this; ++it_; return t; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator t = *this;
+            ++it_;
+            return t;
+        }
         bool operator==(const iterator& o) const { return it_ == o.it_; }
+
     private:
         Base it_{};
     };
@@ -265,14 +273,15 @@ public:
     iterator begin() const { return iterator(children_->begin()); }
     iterator end() const { return iterator(children_->end()); }
     std::size_t size() const { return children_->size(); }
+
 private:
     const std::vector<std::unique_ptr<JsonNode>>* children_;
 };
 
 // Result of JsonNode::Parse.
 struct JsonParseResult {
-    JsonNode node;             // the root; a None node on failure
-    std::string error;         // empty on success; otherwise "JSON parse error at byte N: reason"
+    JsonNode node;                // the root; a None node on failure
+    std::string error;            // empty on success; otherwise "JSON parse error at byte N: reason"
     std::size_t errorOffset = 0;  // byte offset of the error
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }

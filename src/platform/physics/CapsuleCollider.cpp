@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/scene/Archive.h"
 #include "platform/base/Log.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {

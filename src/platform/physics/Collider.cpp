@@ -1,9 +1,9 @@
 #include "platform/physics/Collider.h"
 
-#include "platform/scene/Archive.h"
 #include "platform/base/Log.h"
-#include "platform/physics/bullet/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/scene/Archive.h"
 
 namespace Quorvane::Engine {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
-#include "platform/scene/Mesh.h"
 #include "platform/physics/PhysicsMaterial.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Mesh.h"
 
 namespace Quorvane::Engine {
 

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "platform/scene/Archive.h"
 #include "platform/base/Log.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {

@@ -1,7 +1,7 @@
 #include "platform/physics/Physics.h"
 
-#include "platform/scene/Camera.h"
 #include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/scene/Camera.h"
 
 namespace Quorvane::Engine {
 

@@ -12,11 +12,16 @@ namespace {
 
 bool ParseCombine(std::string text, PhysicsMaterialCombine& out) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "average") out = PhysicsMaterialCombine::Average;
-    else if (text == "minimum") out = PhysicsMaterialCombine::Minimum;
-    else if (text == "multiply") out = PhysicsMaterialCombine::Multiply;
-    else if (text == "maximum") out = PhysicsMaterialCombine::Maximum;
-    else return false;
+    if (text == "average")
+        out = PhysicsMaterialCombine::Average;
+    else if (text == "minimum")
+        out = PhysicsMaterialCombine::Minimum;
+    else if (text == "multiply")
+        out = PhysicsMaterialCombine::Multiply;
+    else if (text == "maximum")
+        out = PhysicsMaterialCombine::Maximum;
+    else
+        return false;
     return true;
 }
 
@@ -43,7 +48,8 @@ void ReadCombine(const nlohmann::json& data, const char* key, PhysicsMaterialCom
     const auto& v = data[key];
     if (!v.is_string() || !ParseCombine(v.get<std::string>(), out))
         Log::Warning("\"" + std::string(key) + "\" of physics material " + where +
-                     " should be one of Average, Minimum, Multiply, Maximum; kept " + PhysicsMaterial::CombineName(out));
+                     " should be one of Average, Minimum, Multiply, Maximum; kept " +
+                     PhysicsMaterial::CombineName(out));
 }
 
 }  // namespace
@@ -87,20 +93,28 @@ const PhysicsMaterial& PhysicsMaterial::Default() {
 
 float PhysicsMaterial::Combine(float a, PhysicsMaterialCombine ruleA, float b, PhysicsMaterialCombine ruleB) {
     switch (std::max(ruleA, ruleB)) {
-        case PhysicsMaterialCombine::Average: return (a + b) * 0.5f;
-        case PhysicsMaterialCombine::Minimum: return std::min(a, b);
-        case PhysicsMaterialCombine::Multiply: return a * b;
-        case PhysicsMaterialCombine::Maximum: return std::max(a, b);
+        case PhysicsMaterialCombine::Average:
+            return (a + b) * 0.5f;
+        case PhysicsMaterialCombine::Minimum:
+            return std::min(a, b);
+        case PhysicsMaterialCombine::Multiply:
+            return a * b;
+        case PhysicsMaterialCombine::Maximum:
+            return std::max(a, b);
     }
     return (a + b) * 0.5f;
 }
 
 const char* PhysicsMaterial::CombineName(PhysicsMaterialCombine c) {
     switch (c) {
-        case PhysicsMaterialCombine::Average: return "Average";
-        case PhysicsMaterialCombine::Minimum: return "Minimum";
-        case PhysicsMaterialCombine::Multiply: return "Multiply";
-        case PhysicsMaterialCombine::Maximum: return "Maximum";
+        case PhysicsMaterialCombine::Average:
+            return "Average";
+        case PhysicsMaterialCombine::Minimum:
+            return "Minimum";
+        case PhysicsMaterialCombine::Multiply:
+            return "Multiply";
+        case PhysicsMaterialCombine::Maximum:
+            return "Maximum";
     }
     return "Average";
 }

@@ -14,7 +14,7 @@ enum class PhysicsMaterialCombine { Average = 0, Minimum = 1, Multiply = 2, Maxi
 
 class PhysicsMaterial {
 public:
-    std::string name;  // the resource path it was loaded from, or empty
+    std::string name;        // the resource path it was loaded from, or empty
     float bounciness = 0.f;  // 0 no rebound .. 1 full rebound
     float friction = 0.6f;
     PhysicsMaterialCombine bounceCombine = PhysicsMaterialCombine::Average;

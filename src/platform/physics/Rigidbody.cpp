@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/scene/Archive.h"
 #include "platform/base/Log.h"
 #include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
@@ -58,15 +58,19 @@ void Rigidbody::OnDisable() {
 Vector3 Rigidbody::velocity() const { return mBody ? mWorld->Velocity(*this) : mVelocity; }
 
 void Rigidbody::velocity(const Vector3& v) {
-    if (mBody) mWorld->Velocity(*this, v);
-    else mVelocity = v;
+    if (mBody)
+        mWorld->Velocity(*this, v);
+    else
+        mVelocity = v;
 }
 
 Vector3 Rigidbody::angularVelocity() const { return mBody ? mWorld->AngularVelocity(*this) : mAngularVelocity; }
 
 void Rigidbody::angularVelocity(const Vector3& w) {
-    if (mBody) mWorld->AngularVelocity(*this, w);
-    else mAngularVelocity = w;
+    if (mBody)
+        mWorld->AngularVelocity(*this, w);
+    else
+        mAngularVelocity = w;
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
@@ -76,8 +80,10 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
         return;
     }
     // Out of the world only the immediate kinds count, as a change of the kept velocity.
-    if (mode == ForceMode::Impulse) mVelocity += force / mMass;
-    else if (mode == ForceMode::VelocityChange) mVelocity += force;
+    if (mode == ForceMode::Impulse)
+        mVelocity += force / mMass;
+    else if (mode == ForceMode::VelocityChange)
+        mVelocity += force;
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {

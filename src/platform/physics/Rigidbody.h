@@ -1,8 +1,8 @@
 #pragma once
 // A physics body: the object it sits on, and the colliders on it and its children, move under
 // gravity, forces and contacts. Colliders with no body in their parents are static.
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

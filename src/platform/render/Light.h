@@ -2,8 +2,8 @@
 // The scene's one directional light. It shines along its object's forward axis (+z), so the
 // object's rotation aims it; "rotation": [50, -30, 0] in scene data lights from above, front left.
 // A scene without a light is drawn with Light::Default().
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

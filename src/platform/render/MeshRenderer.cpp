@@ -3,10 +3,10 @@
 #include <map>
 #include <tuple>
 
-#include "platform/scene/Archive.h"
 #include "platform/base/Log.h"
-#include "platform/scene/Registry.h"
 #include "platform/base/Resources.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/Texture.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Mesh.h"
-#include "platform/render/Texture.h"
 
 namespace Quorvane::Engine {
 
@@ -33,7 +33,10 @@ public:
     // The material for changes: this renderer's own instance, made on first use.
     Material& material();
     const Material& sharedMaterial() const { return mMaterial ? *mMaterial : mShared; }
-    void sharedMaterial(const Material& m) { mShared = m; mMaterial.reset(); }
+    void sharedMaterial(const Material& m) {
+        mShared = m;
+        mMaterial.reset();
+    }
     bool hasOwnMaterial() const { return mMaterial != nullptr; }
 
     // World-space box around the mesh under this object's transform.

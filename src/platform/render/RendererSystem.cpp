@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "platform/scene/Camera.h"
-#include "platform/render/gl/GlRenderer.h"
-#include "platform/render/Light.h"
 #include "platform/base/Log.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/Screenshot.h"
-#include "platform/scene/SdlEvents.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/UiDraw.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/SdlEvents.h"
 
 namespace Quorvane::Engine {
 
@@ -152,7 +152,8 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
     mBackend = std::move(gl);
     // The window system may have lost what was on screen: draw the next frame even if it is unchanged.
     mEvents = SdlEvents::AddHandler([this](const SDL_Event& e) {
-        if (e.type == SDL_APP_DIDENTERFOREGROUND || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+        if (e.type == SDL_APP_DIDENTERFOREGROUND || e.type == SDL_RENDER_TARGETS_RESET ||
+            e.type == SDL_RENDER_DEVICE_RESET)
             mMustDraw = true;
         if (e.type != SDL_WINDOWEVENT) return;
         switch (e.window.event) {
@@ -160,8 +161,11 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: mMustDraw = true; break;
-            default: break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                mMustDraw = true;
+                break;
+            default:
+                break;
         }
     });
     Camera::screenSize(mWindow->drawableSize());
@@ -173,7 +177,8 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
 RendererSystem::~RendererSystem() {
     if (mWindow && mFramesTimed > 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "Drew %d frames at %dx%d, %.2f ms a frame on average; %d unchanged frames not drawn again",
+        std::snprintf(line, sizeof line,
+                      "Drew %d frames at %dx%d, %.2f ms a frame on average; %d unchanged frames not drawn again",
                       mFramesTimed, mFrame.width, mFrame.height, averageFrameMs(), mFramesUnchanged);
         Log::Info(line);
     }
@@ -285,7 +290,8 @@ void RendererSystem::Gather(RenderFrame& f) {
             if (trail->isActiveAndEnabled()) trail->BuildRibbon(f.cameraPosition, now, f.trailVertices, f.trailIndices);
         }
     }
-    std::stable_sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+    std::stable_sort(f.opaque.begin(), f.opaque.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     std::stable_sort(f.transparent.begin(), f.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
     GatherShadows(f, renderers);
@@ -321,7 +327,8 @@ void RendererSystem::GatherShadows(RenderFrame& f, const std::vector<MeshRendere
     };
     std::vector<Receiver> receivers;
     for (MeshRenderer* r : renderers) {
-        if (Transparent(r->sharedMaterial()) || r->transform().up().y < 0.995f * glm::length(r->transform().up())) continue;
+        if (Transparent(r->sharedMaterial()) || r->transform().up().y < 0.995f * glm::length(r->transform().up()))
+            continue;
         if (!FlatTop(*r->mesh())) continue;
         receivers.push_back({r, r->bounds()});
     }
@@ -343,7 +350,8 @@ void RendererSystem::GatherShadows(RenderFrame& f, const std::vector<MeshRendere
         const float height = std::max(0.f, foot.y - surface);
         const float fade = std::clamp(1.f - height / (1.5f + 4.f * radius), 0.f, 1.f);
         if (fade <= 0.02f || radius <= 0) continue;
-        f.blobs.push_back({{foot.x, surface, foot.z}, radius * (1.f + 0.25f * height / (radius + 0.5f)), kBlobStrength * fade});
+        f.blobs.push_back(
+            {{foot.x, surface, foot.z}, radius * (1.f + 0.25f * height / (radius + 0.5f)), kBlobStrength * fade});
     }
 }
 

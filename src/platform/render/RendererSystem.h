@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/scene/Engine.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
 

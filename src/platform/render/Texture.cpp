@@ -51,10 +51,11 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
         return nullptr;
     }
     int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()),
-                                          &w, &h, &n, 4);
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                          static_cast<int>(bytes->size()), &w, &h, &n, 4);
     if (!data) {
-        Log::Error("Image " + file->string() + " could not be read: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+        Log::Error("Image " + file->string() +
+                   " could not be read: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
         unreadable[file->string()] = changed;
         return nullptr;
     }
@@ -62,7 +63,8 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int y = 0; y < h; ++y)
         std::copy(data + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 4,
-                  data + static_cast<size_t>(h - y) * static_cast<size_t>(w) * 4, px.begin() + static_cast<long>(y) * w * 4);
+                  data + static_cast<size_t>(h - y) * static_cast<size_t>(w) * 4,
+                  px.begin() + static_cast<long>(y) * w * 4);
     stbi_image_free(data);
     auto t = std::make_shared<Texture>(w, h, std::move(px));
     t->name(path);

@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

@@ -1,9 +1,10 @@
 #pragma once
 // Public fields of components, read from scene data or written to a dump. A component lists its
 // fields once in Serialize; the same list serves both directions.
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
@@ -40,7 +41,7 @@ public:
     virtual void Field(const char* name, std::string& v) = 0;
     virtual void Field(const char* name, Vector2& v) = 0;
     virtual void Field(const char* name, Vector3& v) = 0;
-    virtual void Field(const char* name, Vector4& v) = 0;  // also Color: [r,g,b] or [r,g,b,a] or "#rrggbb[aa]"
+    virtual void Field(const char* name, Vector4& v) = 0;     // also Color: [r,g,b] or [r,g,b,a] or "#rrggbb[aa]"
     virtual void Field(const char* name, Quaternion& v) = 0;  // Euler degrees [x,y,z] in data
     virtual void Field(const char* name, std::vector<float>& v) = 0;
     virtual void Field(const char* name, std::vector<std::string>& v) = 0;

@@ -4,8 +4,8 @@
 //
 // The world is x right, y up, z ahead: a camera with no rotation looks along +z with +x on the
 // right of the screen. glm works right-handed, so the view matrix mirrors z; see viewMatrix().
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

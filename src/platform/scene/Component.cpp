@@ -13,8 +13,10 @@ void Behaviour::enabled(bool on) {
     mEnabled = on;
     if (!EngineCore::HasCurrent() || !IsAlive() || !gameObject().activeInHierarchy()) return;
     auto& e = EngineCore::Current();
-    if (on) e.CallAwakeEnable(*this);
-    else e.CallDisable(*this);
+    if (on)
+        e.CallAwakeEnable(*this);
+    else
+        e.CallDisable(*this);
 }
 
 bool Behaviour::isActiveAndEnabled() const { return mEnabled && IsAlive() && gameObject().activeInHierarchy(); }

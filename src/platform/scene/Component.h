@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/GameObject.h"
 #include "platform/base/Object.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Routine.h"
 
 namespace Quorvane::Engine {
@@ -22,7 +22,9 @@ public:
     virtual void Serialize(Archive&) {}
 
     template <typename T>
-    T* GetComponent() const { return mGameObject->GetComponent<T>(); }
+    T* GetComponent() const {
+        return mGameObject->GetComponent<T>();
+    }
 
     // A behaviour whose trigger handlers may do something: the physics world picks these out of
     // every object in every report, too often for a dynamic_cast.

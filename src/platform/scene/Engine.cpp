@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/ui/Gui.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
+#include "platform/ui/Gui.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -258,8 +258,10 @@ void EngineCore::SetActiveRecursive(GameObject& go, bool becameActive, bool root
     for (size_t i = 0; i < go.mComponents.size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(go.mComponents[i].get());
         if (!b || !b->IsAlive()) continue;
-        if (becameActive) CallAwakeEnable(*b);
-        else CallDisable(*b);
+        if (becameActive)
+            CallAwakeEnable(*b);
+        else
+            CallDisable(*b);
     }
     auto children = go.mTransform.children();
     for (auto* c : children) SetActiveRecursive(c->gameObject(), becameActive, false);
@@ -338,9 +340,14 @@ void EngineCore::RunRoutines() {
         auto& w = e.handle.promise().wait;
         bool ready = true;
         switch (w.kind) {
-            case RoutineWait::Kind::Seconds: ready = mTime + 1e-6 >= w.until; break;
-            case RoutineWait::Kind::Until: ready = !w.predicate || w.predicate(); break;
-            default: break;
+            case RoutineWait::Kind::Seconds:
+                ready = mTime + 1e-6 >= w.until;
+                break;
+            case RoutineWait::Kind::Until:
+                ready = !w.predicate || w.predicate();
+                break;
+            default:
+                break;
         }
         if (!ready) continue;
         w = {};
@@ -439,8 +446,10 @@ void EngineCore::ProcessDestroyQueue() {
     for (size_t i = 0; i < mDestroyQueue.size(); ++i) {
         Object* o = mDestroyQueue[i];
         if (!o->IsAlive()) continue;
-        if (auto* go = dynamic_cast<GameObject*>(o)) DestroyNow(*go);
-        else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(*c);
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            DestroyNow(*go);
+        else if (auto* c = dynamic_cast<Component*>(o))
+            DestroyComponentNow(*c);
     }
     mDestroyQueue.clear();
 }

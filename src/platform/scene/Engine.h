@@ -19,11 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Application.h"
+#include "platform/base/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Math.h"
-#include "platform/scene/Routine.h"
 #include "platform/scene/Registry.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace Quorvane::Engine {
@@ -54,13 +54,13 @@ struct EngineOptions {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void PollEvents() {}                // window events, before any system's BeginFrame
-    virtual void BeginFrame() {}                // advance input and other per-frame state
-    virtual void FixedStep(float /*dt*/) {}     // after behaviours' FixedUpdate, once per physics step
-    virtual void LateFrame() {}                 // after routines and LateUpdate (animation, sound clocks)
-    virtual void Render() {}                    // draw the frame and the overlay
-    virtual void EndFrame() {}                  // after destruction and scene switch
-    virtual void Paused(bool /*paused*/) {}     // the app went to the background or came back
+    virtual void PollEvents() {}             // window events, before any system's BeginFrame
+    virtual void BeginFrame() {}             // advance input and other per-frame state
+    virtual void FixedStep(float /*dt*/) {}  // after behaviours' FixedUpdate, once per physics step
+    virtual void LateFrame() {}              // after routines and LateUpdate (animation, sound clocks)
+    virtual void Render() {}                 // draw the frame and the overlay
+    virtual void EndFrame() {}               // after destruction and scene switch
+    virtual void Paused(bool /*paused*/) {}  // the app went to the background or came back
     virtual void SceneUnloading(Scene& /*scene*/) {}
 };
 
@@ -71,7 +71,8 @@ public:
     static const std::vector<std::pair<int, Factory>>& All();
 };
 #define QV_REGISTER_SYSTEM(Priority, FactoryLambda) \
-    static bool QV_CONCAT(qvSystem_, __LINE__) = (::Quorvane::Engine::SystemRegistry::Register(Priority, FactoryLambda), true)
+    static bool QV_CONCAT(qvSystem_, __LINE__) =    \
+        (::Quorvane::Engine::SystemRegistry::Register(Priority, FactoryLambda), true)
 
 class EngineCore {
 public:

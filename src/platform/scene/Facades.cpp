@@ -1,6 +1,5 @@
 // Static facades over the running engine: time, random source, scenes, application, resources.
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -10,12 +9,13 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "platform/base/Application.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Engine.h"
 
 extern char** environ;
 
@@ -95,9 +95,12 @@ std::string Application::persistentDataPath() {
     if (a.dataPath.empty()) {
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
-        if (xdg && *xdg) a.dataPath = std::string(xdg) + "/quorvane";
-        else if (home && *home) a.dataPath = std::string(home) + "/.local/share/quorvane";
-        else a.dataPath = "./quorvane-data";
+        if (xdg && *xdg)
+            a.dataPath = std::string(xdg) + "/quorvane";
+        else if (home && *home)
+            a.dataPath = std::string(home) + "/.local/share/quorvane";
+        else
+            a.dataPath = "./quorvane-data";
     }
     return a.dataPath;
 }
@@ -109,21 +112,29 @@ void Application::persistentDataPath(const std::string& path) {
 
 SystemLanguage Application::LanguageFromLocale(const std::string& locale) {
     static const std::map<std::string, SystemLanguage> codes = {
-        {"af", SystemLanguage::Afrikaans}, {"ar", SystemLanguage::Arabic}, {"eu", SystemLanguage::Basque},
-        {"be", SystemLanguage::Belarusian}, {"bg", SystemLanguage::Bulgarian}, {"ca", SystemLanguage::Catalan},
-        {"zh", SystemLanguage::Chinese}, {"cs", SystemLanguage::Czech}, {"da", SystemLanguage::Danish},
-        {"nl", SystemLanguage::Dutch}, {"en", SystemLanguage::English}, {"et", SystemLanguage::Estonian},
-        {"fo", SystemLanguage::Faroese}, {"fi", SystemLanguage::Finnish}, {"fr", SystemLanguage::French},
-        {"de", SystemLanguage::German}, {"el", SystemLanguage::Greek}, {"he", SystemLanguage::Hebrew},
-        {"hu", SystemLanguage::Hungarian}, {"is", SystemLanguage::Icelandic}, {"id", SystemLanguage::Indonesian},
-        {"it", SystemLanguage::Italian}, {"ja", SystemLanguage::Japanese}, {"ko", SystemLanguage::Korean},
-        {"lv", SystemLanguage::Latvian}, {"lt", SystemLanguage::Lithuanian}, {"nb", SystemLanguage::Norwegian},
-        {"no", SystemLanguage::Norwegian}, {"nn", SystemLanguage::Norwegian}, {"pl", SystemLanguage::Polish},
-        {"pt", SystemLanguage::Portuguese}, {"ro", SystemLanguage::Romanian}, {"ru", SystemLanguage::Russian},
-        {"sh", SystemLanguage::SerboCroatian}, {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian},
-        {"sk", SystemLanguage::Slovak}, {"sl", SystemLanguage::Slovenian}, {"es", SystemLanguage::Spanish},
-        {"sv", SystemLanguage::Swedish}, {"th", SystemLanguage::Thai}, {"tr", SystemLanguage::Turkish},
-        {"uk", SystemLanguage::Ukrainian}, {"vi", SystemLanguage::Vietnamese}, {"hi", SystemLanguage::Hindi},
+        {"af", SystemLanguage::Afrikaans},     {"ar", SystemLanguage::Arabic},
+        {"eu", SystemLanguage::Basque},        {"be", SystemLanguage::Belarusian},
+        {"bg", SystemLanguage::Bulgarian},     {"ca", SystemLanguage::Catalan},
+        {"zh", SystemLanguage::Chinese},       {"cs", SystemLanguage::Czech},
+        {"da", SystemLanguage::Danish},        {"nl", SystemLanguage::Dutch},
+        {"en", SystemLanguage::English},       {"et", SystemLanguage::Estonian},
+        {"fo", SystemLanguage::Faroese},       {"fi", SystemLanguage::Finnish},
+        {"fr", SystemLanguage::French},        {"de", SystemLanguage::German},
+        {"el", SystemLanguage::Greek},         {"he", SystemLanguage::Hebrew},
+        {"hu", SystemLanguage::Hungarian},     {"is", SystemLanguage::Icelandic},
+        {"id", SystemLanguage::Indonesian},    {"it", SystemLanguage::Italian},
+        {"ja", SystemLanguage::Japanese},      {"ko", SystemLanguage::Korean},
+        {"lv", SystemLanguage::Latvian},       {"lt", SystemLanguage::Lithuanian},
+        {"nb", SystemLanguage::Norwegian},     {"no", SystemLanguage::Norwegian},
+        {"nn", SystemLanguage::Norwegian},     {"pl", SystemLanguage::Polish},
+        {"pt", SystemLanguage::Portuguese},    {"ro", SystemLanguage::Romanian},
+        {"ru", SystemLanguage::Russian},       {"sh", SystemLanguage::SerboCroatian},
+        {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian},
+        {"sk", SystemLanguage::Slovak},        {"sl", SystemLanguage::Slovenian},
+        {"es", SystemLanguage::Spanish},       {"sv", SystemLanguage::Swedish},
+        {"th", SystemLanguage::Thai},          {"tr", SystemLanguage::Turkish},
+        {"uk", SystemLanguage::Ukrainian},     {"vi", SystemLanguage::Vietnamese},
+        {"hi", SystemLanguage::Hindi},
     };
     std::string l = locale;
     if (l.empty() || l == "C" || l == "POSIX" || l.rfind("C.", 0) == 0) return SystemLanguage::Unknown;
@@ -133,7 +144,8 @@ SystemLanguage Application::LanguageFromLocale(const std::string& locale) {
         code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (code == "zh") {
-        if (l.find("TW") != std::string::npos || l.find("HK") != std::string::npos || l.find("Hant") != std::string::npos)
+        if (l.find("TW") != std::string::npos || l.find("HK") != std::string::npos ||
+            l.find("Hant") != std::string::npos)
             return SystemLanguage::ChineseTraditional;
         return SystemLanguage::ChineseSimplified;
     }

@@ -1,8 +1,8 @@
 #include "platform/scene/GameObject.h"
 
+#include "platform/base/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {

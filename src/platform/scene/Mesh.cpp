@@ -96,8 +96,10 @@ std::shared_ptr<Mesh> Frustum(float bottom, float top, float height, int segment
         }
         for (int s = 0; s < segments; ++s) {
             uint32_t a = c + 1 + static_cast<uint32_t>(s);
-            if (ny > 0) Triangle(*m, c, a, a + 1);
-            else Triangle(*m, c, a + 1, a);
+            if (ny > 0)
+                Triangle(*m, c, a, a + 1);
+            else
+                Triangle(*m, c, a + 1, a);
         }
     };
     if (bottom > 0) cap(-h, bottom, -1);
@@ -142,7 +144,8 @@ std::shared_ptr<const Mesh> Mesh::Box(const Vector3& size) {
     for (auto& f : faces) {
         const Vector3 n = f[0], up = f[1], right = glm::cross(n, up);
         uint32_t base = static_cast<uint32_t>(m->positions.size());
-        for (auto& c : corners) Vertex(*m, (n + right * c[0] + up * c[1]) * h, n, {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
+        for (auto& c : corners)
+            Vertex(*m, (n + right * c[0] + up * c[1]) * h, n, {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
         // Bottom left, bottom right, top right, top left: counter-clockwise from outside.
         Triangle(*m, base, base + 1, base + 2);
         Triangle(*m, base, base + 2, base + 3);
@@ -166,7 +169,8 @@ std::shared_ptr<Mesh> SphereLevel(float radius, int segments, int rings) {
     }
     Grid(*m, 0, rings, segments);
     // A cell's diagonal strays by about both chords together.
-    m->outlineError = Chord(radius, glm::two_pi<float>() / static_cast<float>(segments)) + Chord(radius, glm::pi<float>() / static_cast<float>(rings));
+    m->outlineError = Chord(radius, glm::two_pi<float>() / static_cast<float>(segments)) +
+                      Chord(radius, glm::pi<float>() / static_cast<float>(rings));
     return m;
 }
 }  // namespace
@@ -202,7 +206,8 @@ std::shared_ptr<Mesh> CapsuleLevel(float radius, float height, int segments, int
             yOff = half;
             arc = phi * radius;
         } else {
-            phi = glm::half_pi<float>() + static_cast<float>(r - rings - 1) / static_cast<float>(rings) * glm::half_pi<float>();
+            phi = glm::half_pi<float>() +
+                  static_cast<float>(r - rings - 1) / static_cast<float>(rings) * glm::half_pi<float>();
             yOff = -half;
             arc = phi * radius + 2 * half;
         }

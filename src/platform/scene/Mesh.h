@@ -15,7 +15,7 @@ struct Mesh {
     std::vector<Vector3> normals;
     std::vector<Vector2> uvs;
     std::vector<uint32_t> indices;
-    Bounds bounds;  // local space
+    Bounds bounds;    // local space
     uint64_t id = 0;  // unique per mesh, for GPU caches
     // How far the flat triangles stray from the round surface they stand for, at most (local
     // units; 0 for shapes that are flat anyway).
@@ -36,9 +36,11 @@ struct Mesh {
     static std::shared_ptr<const Mesh> Box(const Vector3& size = {1, 1, 1});
     static std::shared_ptr<const Mesh> Sphere(float radius = 0.5f, int segments = 32, int rings = 20);
     static std::shared_ptr<const Mesh> Cylinder(float radius = 0.5f, float height = 1.f, int segments = 32);
-    static std::shared_ptr<const Mesh> Capsule(float radius = 0.5f, float height = 2.f, int segments = 24, int rings = 8);
+    static std::shared_ptr<const Mesh> Capsule(float radius = 0.5f, float height = 2.f, int segments = 24,
+                                               int rings = 8);
     static std::shared_ptr<const Mesh> Cone(float radius = 0.5f, float height = 1.f, int segments = 32);
-    static std::shared_ptr<const Mesh> Torus(float radius = 0.5f, float tube = 0.15f, int segments = 32, int sides = 16);
+    static std::shared_ptr<const Mesh> Torus(float radius = 0.5f, float tube = 0.15f, int segments = 32,
+                                             int sides = 16);
     static std::shared_ptr<const Mesh> Plane(float width = 10.f, float depth = 10.f, int divisions = 1);
     // By primitive name ("box", "sphere", ...) with the same defaults; none for an unknown name.
     static std::shared_ptr<const Mesh> Primitive(const std::string& name);

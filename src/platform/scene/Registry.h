@@ -34,11 +34,12 @@ public:
 template <typename T>
 struct Registrar {
     Registrar(const char* name, std::vector<std::pair<std::string, Registry::Method>> methods = {}) {
-        Registry::Register(name, typeid(T), [] { return std::make_unique<T>(); }, std::move(methods));
+        Registry::Register(
+            name, typeid(T), [] { return std::make_unique<T>(); }, std::move(methods));
     }
 };
 
-#define QV_METHOD(Type, Name) \
+#define QV_METHOD(Type, Name)                                     \
     std::pair<std::string, ::Quorvane::Engine::Registry::Method>( \
         #Name, [](::Quorvane::Engine::Behaviour& b) { static_cast<Type&>(b).Name(); })
 #define QV_CONCAT_(a, b) a##b

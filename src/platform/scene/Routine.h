@@ -12,7 +12,7 @@ namespace Quorvane::Engine {
 struct RoutineWait {
     enum class Kind { None, Seconds, Frame, Until };
     Kind kind = Kind::None;
-    double until = 0;               // game time at which a Seconds wait ends
+    double until = 0;                 // game time at which a Seconds wait ends
     std::function<bool()> predicate;  // Until
 };
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <map>
 
-#include "platform/scene/Archive.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/scene/Archive.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -44,29 +44,40 @@ public:
 
     void Field(const char* name, bool& v) override {
         if (auto* j = Get(name)) {
-            if (j->is_boolean()) v = j->get<bool>();
-            else if (j->is_number()) v = j->get<double>() != 0;
-            else Bad(name, "a boolean");
+            if (j->is_boolean())
+                v = j->get<bool>();
+            else if (j->is_number())
+                v = j->get<double>() != 0;
+            else
+                Bad(name, "a boolean");
         }
     }
     void Field(const char* name, int& v) override {
         if (auto* j = Get(name)) {
-            if (j->is_number()) v = j->get<int>();
-            else if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
-            else Bad(name, "a number");
+            if (j->is_number())
+                v = j->get<int>();
+            else if (j->is_boolean())
+                v = j->get<bool>() ? 1 : 0;
+            else
+                Bad(name, "a number");
         }
     }
     void Field(const char* name, float& v) override {
         if (auto* j = Get(name)) {
-            if (j->is_number()) v = j->get<float>();
-            else Bad(name, "a number");
+            if (j->is_number())
+                v = j->get<float>();
+            else
+                Bad(name, "a number");
         }
     }
     void Field(const char* name, std::string& v) override {
         if (auto* j = Get(name)) {
-            if (j->is_string()) v = j->get<std::string>();
-            else if (j->is_number() || j->is_boolean()) v = j->dump();
-            else Bad(name, "a text");
+            if (j->is_string())
+                v = j->get<std::string>();
+            else if (j->is_number() || j->is_boolean())
+                v = j->dump();
+            else
+                Bad(name, "a text");
         }
     }
     void Field(const char* name, Vector2& v) override { Floats(name, &v.x, 2, 2); }
@@ -79,8 +90,10 @@ public:
             return;
         }
         Vector4 c{0, 0, 0, 1};
-        if (ReadFloats(*j, &c.x, 4, 3)) v = c;
-        else Bad(name, "a colour or vector");
+        if (ReadFloats(*j, &c.x, 4, 3))
+            v = c;
+        else
+            Bad(name, "a colour or vector");
     }
     void Field(const char* name, Quaternion& v) override {
         Vector3 e{0, 0, 0};
@@ -91,8 +104,10 @@ public:
             if (ReadFloats(*j, q, 4, 4)) v = glm::normalize(Quaternion(q[3], q[0], q[1], q[2]));
             return;
         }
-        if (ReadFloats(*j, &e.x, 3, 3)) v = Euler(e);
-        else Bad(name, "Euler angles");
+        if (ReadFloats(*j, &e.x, 3, 3))
+            v = Euler(e);
+        else
+            Bad(name, "Euler angles");
     }
     void Field(const char* name, std::vector<float>& v) override {
         auto* j = Get(name);
@@ -125,9 +140,12 @@ public:
     void Field(const char* name, PrefabRef& v) override {
         auto* j = Get(name);
         if (!j) return;
-        if (j->is_string()) v.path = j->get<std::string>();
-        else if (j->is_null()) v.path.clear();
-        else Bad(name, "a template path");
+        if (j->is_string())
+            v.path = j->get<std::string>();
+        else if (j->is_null())
+            v.path.clear();
+        else
+            Bad(name, "a template path");
     }
     void Field(const char* name, MethodBinding& v) override {
         auto* j = Get(name);
@@ -154,14 +172,17 @@ private:
         return it == mData.end() ? nullptr : &*it;
     }
     void Bad(const char* name, const char* expected) {
-        Log::Warning("Field \"" + std::string(name) + "\" of " + mWhere + " should be " + expected + "; kept its default");
+        Log::Warning("Field \"" + std::string(name) + "\" of " + mWhere + " should be " + expected +
+                     "; kept its default");
     }
     void Floats(const char* name, float* out, int n, int minN) {
         auto* j = Get(name);
         if (!j) return;
         float tmp[4] = {0, 0, 0, 0};
-        if (ReadFloats(*j, tmp, n, minN)) std::copy(tmp, tmp + n, out);
-        else Bad(name, "an array of numbers");
+        if (ReadFloats(*j, tmp, n, minN))
+            std::copy(tmp, tmp + n, out);
+        else
+            Bad(name, "an array of numbers");
     }
     Ref<GameObject> Resolve(const json& j, const char* name) {
         if (j.is_null()) return {};
@@ -170,7 +191,9 @@ private:
             return {};
         }
         GameObject* go = mResolve(j.get<std::string>());
-        if (!go) Log::Warning("Field \"" + std::string(name) + "\" of " + mWhere + " refers to \"" + j.get<std::string>() + "\", which is not there");
+        if (!go)
+            Log::Warning("Field \"" + std::string(name) + "\" of " + mWhere + " refers to \"" + j.get<std::string>() +
+                         "\", which is not there");
         return Ref<GameObject>(go);
     }
     MethodBinding Binding(const json& j, const char* name) {
@@ -239,7 +262,8 @@ void EngineCore::ApplyFields(Component& c, const json& data, const Resolver& res
     try {
         c.Serialize(a);
     } catch (const std::exception& e) {
-        Log::Error("Could not read the fields of " + Registry::NameOf(c) + " on \"" + c.gameObject().name() + "\": " + e.what());
+        Log::Error("Could not read the fields of " + Registry::NameOf(c) + " on \"" + c.gameObject().name() +
+                   "\": " + e.what());
     }
 }
 
@@ -247,7 +271,8 @@ void EngineCore::ApplyFields(Component& c, const json& data, const Resolver& res
 // only once the whole batch exists, so references between objects resolve.
 class SceneBuilder {
 public:
-    SceneBuilder(EngineCore& e, Scene* scene, std::string source) : mEngine(e), mScene(scene), mSource(std::move(source)) {}
+    SceneBuilder(EngineCore& e, Scene* scene, std::string source)
+        : mEngine(e), mScene(scene), mSource(std::move(source)) {}
 
     GameObject* Build(const json& desc, Transform* parent, int depth = 0) {
         if (!desc.is_object()) {
@@ -313,8 +338,10 @@ private:
         if (d.contains("layer") && d["layer"].is_number_integer()) go.layer(d["layer"].get<int>());
         if (d.contains("active") && d["active"].is_boolean()) go.mActiveSelf = d["active"].get<bool>();
         float v[4];
-        if (d.contains("position") && ReadFloats(d["position"], v, 3, 3)) go.transform().localPosition({v[0], v[1], v[2]});
-        if (d.contains("rotation") && ReadFloats(d["rotation"], v, 3, 3)) go.transform().localRotation(Euler(v[0], v[1], v[2]));
+        if (d.contains("position") && ReadFloats(d["position"], v, 3, 3))
+            go.transform().localPosition({v[0], v[1], v[2]});
+        if (d.contains("rotation") && ReadFloats(d["rotation"], v, 3, 3))
+            go.transform().localRotation(Euler(v[0], v[1], v[2]));
         if (d.contains("scale")) {
             if (d["scale"].is_number()) {
                 float s = d["scale"].get<float>();

@@ -1,9 +1,9 @@
 #pragma once
 // The window's SDL event pump hands every event to the parts of the engine that read them
 // (input, lifecycle). Only engine code includes this.
-#include <SDL2/SDL_events.h>
-
 #include <functional>
+
+#include <SDL2/SDL_events.h>
 
 namespace Quorvane::Engine::SdlEvents {
 

@@ -98,8 +98,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         position(wp);
         rotation(wr);
         Vector3 ps = parent ? parent->lossyScale() : Vector3(1.f);
-        mLocalScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                              ps.z != 0 ? ws.z / ps.z : ws.z);
+        mLocalScale =
+            Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
 }
 
@@ -134,8 +134,10 @@ void Transform::SetSiblingIndex(int index) {
         int i = std::clamp(index, 0, static_cast<int>(list.size()));
         list.insert(list.begin() + i, item);
     };
-    if (mParent) move(mParent->mChildren, this);
-    else if (Scene* s = mOwner->mScene) move(s->mRoots, mOwner);
+    if (mParent)
+        move(mParent->mChildren, this);
+    else if (Scene* s = mOwner->mScene)
+        move(s->mRoots, mOwner);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

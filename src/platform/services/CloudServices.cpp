@@ -24,8 +24,10 @@ std::shared_ptr<ServiceTask<T>> CompleteNextFrame(Fn finish) {
         finish(*task);
         task->done = true;
     };
-    if (EngineCore::HasCurrent()) EngineCore::Current().Post(complete);
-    else complete();
+    if (EngineCore::HasCurrent())
+        EngineCore::Current().Post(complete);
+    else
+        complete();
     return task;
 }
 }  // namespace

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "platform/base/Application.h"
-#include "platform/scene/GameObject.h"
-#include "platform/services/LeaderboardOverlay.h"
 #include "platform/base/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/LeaderboardOverlay.h"
 
 namespace Quorvane::Engine {
 
@@ -24,9 +24,12 @@ namespace {
 
 const char* ModeName(SignInInteractivity mode) {
     switch (mode) {
-        case SignInInteractivity::NoPrompt: return "no prompt";
-        case SignInInteractivity::CanPromptAlways: return "prompt always";
-        case SignInInteractivity::CanPromptOnce: return "prompt once";
+        case SignInInteractivity::NoPrompt:
+            return "no prompt";
+        case SignInInteractivity::CanPromptAlways:
+            return "prompt always";
+        case SignInInteractivity::CanPromptOnce:
+            return "prompt once";
     }
     return "unknown prompt mode";
 }

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/Engine.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/scene/Engine.h"
-#include "platform/ui/Gui.h"
 #include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
+#include "platform/ui/Gui.h"
 
 namespace Quorvane::Engine {
 

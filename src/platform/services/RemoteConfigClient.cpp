@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "platform/base/Application.h"
-#include "platform/scene/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
 
@@ -82,13 +82,19 @@ bool SplitAddress(const std::string& base, std::string& schemeHostPort, std::str
 
 std::string Reason(httplib::Error e) {
     switch (e) {
-        case httplib::Error::Connection: return "no server answers at that address";
-        case httplib::Error::ConnectionTimeout: return "connecting took too long";
-        case httplib::Error::Read: return "no answer in time (or the connection broke)";
-        case httplib::Error::Write: return "the request could not be sent";
+        case httplib::Error::Connection:
+            return "no server answers at that address";
+        case httplib::Error::ConnectionTimeout:
+            return "connecting took too long";
+        case httplib::Error::Read:
+            return "no answer in time (or the connection broke)";
+        case httplib::Error::Write:
+            return "the request could not be sent";
         case httplib::Error::SSLConnection:
-        case httplib::Error::SSLServerVerification: return "no secure connection could be made";
-        default: return "the request failed (" + httplib::to_string(e) + ")";
+        case httplib::Error::SSLServerVerification:
+            return "no secure connection could be made";
+        default:
+            return "the request failed (" + httplib::to_string(e) + ")";
     }
 }
 
@@ -136,15 +142,19 @@ void RunFetch(std::string schemeHostPort, std::string path, int connectSeconds, 
                 return true;
             });
         result.status = res ? res->status : status;
-        if (tooLarge) result.error = "the answer is larger than 64 KiB";
-        else if (late) result.error = "the answer took too long";
-        else if (result.status != 0 && result.status != 200) result.error = "status " + std::to_string(result.status);
-        else if (!res) result.error = Reason(res.error());
+        if (tooLarge)
+            result.error = "the answer is larger than 64 KiB";
+        else if (late)
+            result.error = "the answer took too long";
+        else if (result.status != 0 && result.status != 200)
+            result.error = "status " + std::to_string(result.status);
+        else if (!res)
+            result.error = Reason(res.error());
     }
     std::lock_guard lock(box->mutex);
-    if (box->engine) box->engine->Post([report = std::move(report), result = std::move(result)]() mutable {
-        report(std::move(result));
-    });
+    if (box->engine)
+        box->engine->Post(
+            [report = std::move(report), result = std::move(result)]() mutable { report(std::move(result)); });
 }
 
 // Writes text to file through a temporary beside it, so a crash never leaves half an answer.
@@ -235,7 +245,8 @@ struct RemoteConfigClient::Core {
     }
 };
 
-RemoteConfigClient::RemoteConfigClient(std::string baseUrl) : mBaseUrl(std::move(baseUrl)), mCore(std::make_shared<Core>()) {
+RemoteConfigClient::RemoteConfigClient(std::string baseUrl)
+    : mBaseUrl(std::move(baseUrl)), mCore(std::make_shared<Core>()) {
     mCore->owner = this;
     if (EngineCore::HasCurrent()) mCore->box->engine = &EngineCore::Current();
 }
@@ -277,14 +288,16 @@ void RemoteConfigClient::FetchConfigs(const JsonNode& userAttributes, const Json
     std::string path = prefix + "/config/" + PercentEncode(mCore->environment);
     std::string query;
     if (userAttributes.Count() > 0) query += "userAttributes=" + PercentEncode(userAttributes.ToJson());
-    if (appAttributes.Count() > 0) query += (query.empty() ? "" : "&") + std::string("appAttributes=") + PercentEncode(appAttributes.ToJson());
+    if (appAttributes.Count() > 0)
+        query += (query.empty() ? "" : "&") + std::string("appAttributes=") + PercentEncode(appAttributes.ToJson());
     if (!query.empty()) path += "?" + query;
 
     std::weak_ptr<Core> weak = mCore;
     auto report = [weak](FetchResult result) {
         if (auto core = weak.lock()) core->Finish(std::move(result));
     };
-    std::thread(RunFetch, schemeHostPort, path, kConnectTimeoutSeconds, kReadTimeoutSeconds, mCore->box, std::move(report))
+    std::thread(RunFetch, schemeHostPort, path, kConnectTimeoutSeconds, kReadTimeoutSeconds, mCore->box,
+                std::move(report))
         .detach();
 }
 

@@ -28,7 +28,7 @@ enum class ConfigRequestStatus { None = 0, Failed = 1, Success = 2, Pending = 3 
 struct ConfigResponse {
     ConfigOrigin requestOrigin = ConfigOrigin::Default;  // where the values now in use came from
     ConfigRequestStatus status = ConfigRequestStatus::None;
-    std::string error;                                   // why a failed fetch failed
+    std::string error;  // why a failed fetch failed
 };
 
 class RemoteConfigClient {

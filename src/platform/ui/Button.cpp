@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
-#include "platform/scene/Registry.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
 
@@ -34,12 +34,13 @@ void Button::OnDisable() {
 void Button::Click() {
     for (const auto& b : onClick) {
         if (!b.target) {
-            Log::Warning("Button \"" + gameObject().name() + "\": the target of its binding to " + b.method + " is missing");
+            Log::Warning("Button \"" + gameObject().name() + "\": the target of its binding to " + b.method +
+                         " is missing");
             continue;
         }
         if (!b.Invoke())
-            Log::Warning("Button \"" + gameObject().name() + "\": no behaviour on \"" + b.target->name() + "\" has the method \"" +
-                         b.method + "\"");
+            Log::Warning("Button \"" + gameObject().name() + "\": no behaviour on \"" + b.target->name() +
+                         "\" has the method \"" + b.method + "\"");
     }
     if (IsAlive()) clicked.Invoke();
 }

@@ -3,9 +3,9 @@
 // in order, then the C++ listeners. While pressed it shrinks to 0.95 and springs back on release.
 #include <vector>
 
+#include "platform/base/Event.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Component.h"
-#include "platform/base/Event.h"
 
 namespace Quorvane::Engine {
 

@@ -5,8 +5,8 @@
 // units. Root canvases draw in sortingOrder, then in scene order.
 #include <vector>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/CanvasGroup.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Registry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiSystem.h"
 
@@ -59,7 +59,9 @@ void EventSystem::OnDisable() {
     mPresses.clear();
 }
 
-std::vector<UiHit> EventSystem::RaycastAll(const Vector2& screenPointPx) const { return UiSystem::Raycast(screenPointPx); }
+std::vector<UiHit> EventSystem::RaycastAll(const Vector2& screenPointPx) const {
+    return UiSystem::Raycast(screenPointPx);
+}
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<UiHit>& results) const {
     results = UiSystem::Raycast(data.position);
@@ -80,20 +82,32 @@ void EventSystem::Process() {
         for (const Touch& t : Input::touches()) {
             seen.insert(t.fingerId);
             switch (t.phase) {
-                case TouchPhase::Began: Down(t.fingerId, t.position); break;
+                case TouchPhase::Began:
+                    Down(t.fingerId, t.position);
+                    break;
                 case TouchPhase::Moved:
-                case TouchPhase::Stationary: Hover(t.fingerId, t.position); break;
-                case TouchPhase::Ended: Up(t.fingerId, t.position); break;
-                case TouchPhase::Canceled: Cancel(t.fingerId); break;
+                case TouchPhase::Stationary:
+                    Hover(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Ended:
+                    Up(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Canceled:
+                    Cancel(t.fingerId);
+                    break;
             }
         }
     } else {
         const Vector2 at = Vector2(Input::mousePosition());
         seen.insert(kMouse);
-        if (Input::GetMouseButtonDown(0)) Down(kMouse, at);
-        else if (Input::GetMouseButtonUp(0)) Up(kMouse, at);
-        else if (Input::GetMouseButton(0)) Hover(kMouse, at);
-        else Cancel(kMouse);  // the button went up without a release (focus lost)
+        if (Input::GetMouseButtonDown(0))
+            Down(kMouse, at);
+        else if (Input::GetMouseButtonUp(0))
+            Up(kMouse, at);
+        else if (Input::GetMouseButton(0))
+            Hover(kMouse, at);
+        else
+            Cancel(kMouse);  // the button went up without a release (focus lost)
     }
     // Presses whose pointer is gone (the device changed, or the focus went) end without a click.
     std::vector<int> gone;

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
 #include "platform/base/Object.h"
+#include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
 

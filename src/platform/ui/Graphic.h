@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/base/Math.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Gui.h"
-#include "platform/base/Log.h"
-#include "platform/base/Math.h"
 
 namespace Quorvane::Engine {
 
@@ -46,14 +46,15 @@ void EnumField(Archive& a, const char* name, E& value, const char* const (&names
             value = static_cast<E>(i);
             return;
         }
-    if (!text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos && std::stoul(text) < N) {
+    if (!text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos &&
+        std::stoul(text) < N) {
         value = static_cast<E>(std::stoul(text));
         return;
     }
     std::string options;
     for (size_t i = 0; i < N; ++i) options += std::string(i ? ", " : "") + names[i];
-    Log::Warning("Field \"" + std::string(name) + "\" of \"" + owner.gameObject().name() + "\" should be one of " + options +
-                 ", not \"" + text + "\"; kept " + (index < N ? names[index] : names[0]));
+    Log::Warning("Field \"" + std::string(name) + "\" of \"" + owner.gameObject().name() + "\" should be one of " +
+                 options + ", not \"" + text + "\"; kept " + (index < N ? names[index] : names[0]));
 }
 
 }  // namespace Quorvane::Engine

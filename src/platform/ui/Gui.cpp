@@ -8,7 +8,9 @@ std::vector<GuiLabel>& List() {
 }
 }  // namespace
 
-void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) { List().push_back({rect, text, style}); }
+void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    List().push_back({rect, text, style});
+}
 const std::vector<GuiLabel>& Gui::Labels() { return List(); }
 void Gui::BeginFrame() { List().clear(); }
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/base/Log.h"
-#include "platform/scene/Registry.h"
 #include "platform/base/Resources.h"
+#include "platform/scene/Registry.h"
 #include "platform/ui/UiMesh.h"
 
 namespace Quorvane::Engine {
@@ -30,7 +30,8 @@ std::shared_ptr<const Texture> Disc(int radius, int feather) {
     const float f = static_cast<float>(std::max(1, feather));
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float d = std::hypot(static_cast<float>(x) + 0.5f - static_cast<float>(half), static_cast<float>(y) + 0.5f - static_cast<float>(half));
+            float d = std::hypot(static_cast<float>(x) + 0.5f - static_cast<float>(half),
+                                 static_cast<float>(y) + 0.5f - static_cast<float>(half));
             float t = std::clamp((static_cast<float>(radius) + f * 0.5f - d) / f, 0.f, 1.f);
             if (feather > 1) t = t * t * (3 - 2 * t);  // a shadow's falloff
             px[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4 + 3] =
@@ -43,7 +44,8 @@ std::shared_ptr<const Texture> Disc(int radius, int feather) {
 }
 
 // The half-planes that cut out the filled part of a rectangle; one set per convex piece.
-std::vector<std::vector<HalfPlane>> FillPieces(Image::FillMethod method, int origin, bool clockwise, float amount, const Rect& r) {
+std::vector<std::vector<HalfPlane>> FillPieces(Image::FillMethod method, int origin, bool clockwise, float amount,
+                                               const Rect& r) {
     if (method == Image::FillMethod::None || amount >= 1) return {{}};
     if (amount <= 0) return {};
     switch (method) {
@@ -53,7 +55,8 @@ std::vector<std::vector<HalfPlane>> FillPieces(Image::FillMethod method, int ori
         case Image::FillMethod::Vertical:
             if (origin == 1) return {{{{0, 1}, r.y + r.height * (1 - amount)}}};
             return {{{{0, -1}, -(r.y + r.height * amount)}}};
-        default: break;
+        default:
+            break;
     }
     const Vector2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
     const float starts[] = {-kPi / 2, 0, kPi / 2, kPi};  // bottom, right, top, left
@@ -88,7 +91,8 @@ bool Image::SetSprite(const std::string& path) {
     if (!mSprite) {
         // A file that is there but unreadable has been reported by the loader.
         if (!Resources::Find(path, Texture::Endings()) && !Resources::Find("Images/" + path, Texture::Endings()))
-            Log::Warning("Image on \"" + gameObject().name() + "\": no sprite \"" + path + "\" under resources/Images; drawn without");
+            Log::Warning("Image on \"" + gameObject().name() + "\": no sprite \"" + path +
+                         "\" under resources/Images; drawn without");
         return false;
     }
     return true;
@@ -124,7 +128,8 @@ bool Image::GetAnimatedValue(const std::string& property, Vector4& value) const 
     return true;
 }
 
-void Image::RoundedRect(UiMesh& mesh, const Rect& r, float radius, float featherPx, float ppu, const Color& color) const {
+void Image::RoundedRect(UiMesh& mesh, const Rect& r, float radius, float featherPx, float ppu,
+                        const Color& color) const {
     if (r.width <= 0 || r.height <= 0 || ppu <= 0) return;
     // Pixel sizes for the texture; the corners need room for their soft rim inside the radius.
     int feather = std::max(1, static_cast<int>(std::lround(featherPx)));
@@ -147,14 +152,15 @@ void Image::RoundedRect(UiMesh& mesh, const Rect& r, float radius, float feather
     // The middle, most of a panel's area, reads the disc's solid centre: drawn untextured it is the
     // same colour at a fraction of the cost of sampling.
     const auto& px = tex->pixels();
-    const size_t centre = (static_cast<size_t>(half - 1) * static_cast<size_t>(size) + static_cast<size_t>(half - 1)) * 4 + 3;
+    const size_t centre =
+        (static_cast<size_t>(half - 1) * static_cast<size_t>(size) + static_cast<size_t>(half - 1)) * 4 + 3;
     const bool solidMiddle = centre < px.size() && px[centre] == 255;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const auto [u, du] = span(i);
             const auto [v, dv] = span(j);
-            mesh.Quad(i == 1 && j == 1 && solidMiddle ? nullptr : tex, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
-                      {u, v, du, dv}, color);
+            mesh.Quad(i == 1 && j == 1 && solidMiddle ? nullptr : tex,
+                      {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, {u, v, du, dv}, color);
         }
 }
 
@@ -186,9 +192,12 @@ void Image::Populate(UiMesh& mesh, const Rect& rect, float alpha, float ppu) {
     const Color c{Vector3(mColor), a};
     for (auto& planes : FillPieces(fillMethod, fillOrigin, fillClockwise, mFillAmount, r)) {
         mesh.clip(planes);
-        if (hasSprite) mesh.Quad(mSprite->texture, r, uv, c);
-        else if (cornerRadius > 0) RoundedRect(mesh, r, cornerRadius, 1, ppu, c);
-        else mesh.Quad(nullptr, r, uv, c);
+        if (hasSprite)
+            mesh.Quad(mSprite->texture, r, uv, c);
+        else if (cornerRadius > 0)
+            RoundedRect(mesh, r, cornerRadius, 1, ppu, c);
+        else
+            mesh.Quad(nullptr, r, uv, c);
     }
     mesh.clip({});
 }

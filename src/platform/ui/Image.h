@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Graphic.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/Graphic.h"
 
 namespace Quorvane::Engine {
 
@@ -18,9 +18,9 @@ public:
     // Fill origin: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top; Radial 0 bottom, 1 right, 2 top, 3 left.
     FillMethod fillMethod = FillMethod::None;
     int fillOrigin = 0;
-    bool fillClockwise = true;  // radial fills
-    bool preserveAspect = false;  // fit the sprite inside the rectangle without stretching
-    float cornerRadius = 0;       // canvas units; rounds the rectangle drawn when there is no sprite
+    bool fillClockwise = true;      // radial fills
+    bool preserveAspect = false;    // fit the sprite inside the rectangle without stretching
+    float cornerRadius = 0;         // canvas units; rounds the rectangle drawn when there is no sprite
     Color shadowColor{0, 0, 0, 0};  // a soft shadow of the rounded rectangle; transparent: none
     Vector2 shadowOffset{0, -10};   // canvas units
     float shadowSoftness = 24;      // canvas units of blur

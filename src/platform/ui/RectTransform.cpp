@@ -17,16 +17,22 @@ void RectTransform::Serialize(Archive& a) {
 }
 
 bool RectTransform::SetAnimatedValue(const std::string& property, const Vector4& value) {
-    if (property == "anchoredPosition") anchoredPosition = Vector2(value);
-    else if (property == "sizeDelta") sizeDelta = Vector2(value);
-    else return false;
+    if (property == "anchoredPosition")
+        anchoredPosition = Vector2(value);
+    else if (property == "sizeDelta")
+        sizeDelta = Vector2(value);
+    else
+        return false;
     return true;
 }
 
 bool RectTransform::GetAnimatedValue(const std::string& property, Vector4& value) const {
-    if (property == "anchoredPosition") value = {anchoredPosition, 0, 0};
-    else if (property == "sizeDelta") value = {sizeDelta, 0, 0};
-    else return false;
+    if (property == "anchoredPosition")
+        value = {anchoredPosition, 0, 0};
+    else if (property == "sizeDelta")
+        value = {sizeDelta, 0, 0};
+    else
+        return false;
     return true;
 }
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "platform/anim/Animator.h"
+#include "platform/base/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Gui.h"
-#include "platform/base/Math.h"
 
 namespace Quorvane::Engine {
 

@@ -6,8 +6,8 @@
 
 namespace Quorvane::Engine {
 namespace {
-const char* const kAnchors[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+const char* const kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 }
 
 void TextGraphic::Serialize(Archive& a) {
@@ -46,8 +46,8 @@ void TextGraphic::Populate(UiMesh& mesh, const Rect& rect, float alpha, float pp
          {Vector3(shadowColor), shadowColor.a * a}, shadowOffset);
 }
 
-void TextGraphic::Emit(UiMesh& mesh, const TextRaster& r, const Rect& rect, TextAnchor alignment, float ppu, const Color& fill,
-                       const Color& outline, const Color& shadow, const Vector2& shadowOffset) {
+void TextGraphic::Emit(UiMesh& mesh, const TextRaster& r, const Rect& rect, TextAnchor alignment, float ppu,
+                       const Color& fill, const Color& outline, const Color& shadow, const Vector2& shadowOffset) {
     if (!r.drawn() || !r.texture() || ppu <= 0) return;
     const int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
     const float cw = static_cast<float>(r.contentWidth()) / ppu, ch = static_cast<float>(r.contentHeight()) / ppu;
@@ -70,7 +70,8 @@ void TextGraphic::Emit(UiMesh& mesh, const TextRaster& r, const Rect& rect, Text
     const float h = static_cast<float>(tex->height()) * r.fillUv().height / ppu;
     const Rect at{x, y, w, h};
     if ((shadowOffset.x != 0 || shadowOffset.y != 0) && shadow.a > 0)
-        mesh.Quad(tex, {x + shadowOffset.x, y + shadowOffset.y, w, h}, r.hasOutline() ? r.outlineUv() : r.fillUv(), shadow);
+        mesh.Quad(tex, {x + shadowOffset.x, y + shadowOffset.y, w, h}, r.hasOutline() ? r.outlineUv() : r.fillUv(),
+                  shadow);
     if (r.hasOutline() && outline.a > 0) mesh.Quad(tex, at, r.outlineUv(), outline);
     if (fill.a > 0) mesh.Quad(tex, at, r.fillUv(), fill);
 }

@@ -34,8 +34,9 @@ public:
     const TextRaster& raster() const { return mRaster; }
 
     // Places rendered text in a rectangle by alignment and adds its shadow, outline and glyphs.
-    static void Emit(UiMesh& mesh, const TextRaster& raster, const Rect& rect, TextAnchor alignment, float pixelsPerUnit,
-                     const Color& fill, const Color& outline, const Color& shadow, const Vector2& shadowOffset);
+    static void Emit(UiMesh& mesh, const TextRaster& raster, const Rect& rect, TextAnchor alignment,
+                     float pixelsPerUnit, const Color& fill, const Color& outline, const Color& shadow,
+                     const Vector2& shadowOffset);
 
 protected:
     std::string mText;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Gui.h"
 #include "platform/base/Math.h"
 #include "platform/render/UiDraw.h"
+#include "platform/ui/Gui.h"
 
 namespace Quorvane::Engine {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Button.h"
+#include "platform/render/UiDraw.h"
 #include "platform/scene/Camera.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
 #include "platform/ui/Toggle.h"
-#include "platform/render/UiDraw.h"
 #include "platform/ui/UiMesh.h"
 
 namespace Quorvane::Engine {
@@ -55,8 +55,8 @@ void Visit(GameObject& go, const glm::mat3& m, const Rect& rect, Inherited in, C
         float angle = std::atan2(xAxis.y, xAxis.x);
         float press = 1;
         if (auto* b = child.GetComponent<Button>(); b && b->enabled()) press = b->pressScale();
-        glm::mat3 cm = m * UiMesh::Translation(pivot + Vector2(lp)) * UiMesh::Rotation(angle) *
-                       UiMesh::Scale(Vector2(ls) * press);
+        glm::mat3 cm =
+            m * UiMesh::Translation(pivot + Vector2(lp)) * UiMesh::Rotation(angle) * UiMesh::Scale(Vector2(ls) * press);
         Visit(child, cm, local, in, canvas, ppu, fn);
     }
 }
@@ -154,8 +154,7 @@ void UiSystem::AddOverlay(std::vector<UiBatch>& batches) {
         // The overlay counts from the top left; the draw list from the bottom left.
         Rect r{l.rect.x, screen.y - l.rect.y - l.rect.height, l.rect.width, l.rect.height};
         const Color& c = l.style.color;
-        TextGraphic::Emit(mesh, o.raster, r, l.style.alignment, 1.f, c, {}, {0, 0, 0, 0.6f * c.a},
-                          {2.f, -2.f});
+        TextGraphic::Emit(mesh, o.raster, r, l.style.alignment, 1.f, c, {}, {0, 0, 0, 0.6f * c.a}, {2.f, -2.f});
     }
     std::erase_if(mOverlay, [&](const auto& kv) { return kv.second.frame != mFrame; });
 }

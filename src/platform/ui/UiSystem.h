@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/render/UiDraw.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/text/TextRaster.h"
-#include "platform/render/UiDraw.h"
 
 namespace Quorvane::Engine {
 
@@ -22,13 +22,13 @@ class Canvas;
 // One active element as laid out this moment.
 struct UiElement {
     GameObject* object = nullptr;
-    Canvas* canvas = nullptr;   // its root canvas
-    glm::mat3 toScreen{1.f};    // the element's own space (canvas units, origin at its pivot) to screen pixels
-    Rect rect;                  // its rectangle in its own space
-    float alpha = 1;            // the canvas groups' product
-    bool interactable = true;   // no canvas group above forbids clicks
+    Canvas* canvas = nullptr;  // its root canvas
+    glm::mat3 toScreen{1.f};   // the element's own space (canvas units, origin at its pivot) to screen pixels
+    Rect rect;                 // its rectangle in its own space
+    float alpha = 1;           // the canvas groups' product
+    bool interactable = true;  // no canvas group above forbids clicks
     bool blocksRaycasts = true;
-    float pixelsPerUnit = 1;    // the canvas scale
+    float pixelsPerUnit = 1;  // the canvas scale
 };
 
 class UiSystem : public EngineSystem {

@@ -10,10 +10,6 @@
 // each internal tick; behaviours hear of them only after stepSimulation has returned.
 #include "platform/physics/bullet/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionShapes/btShapeHull.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -24,11 +20,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/physics/Collider.h"
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/base/Time.h"
 
 namespace Quorvane::Engine {
 
@@ -36,14 +37,14 @@ QV_REGISTER_SYSTEM(20, [](const EngineOptions&) { return std::make_unique<Physic
 
 namespace {
 
-constexpr float kMinExtent = 1e-3f;       // shapes are never thinner than this
-constexpr int kMaxHullPoints = 48;        // meshes with more points get a simplified hull
+constexpr float kMinExtent = 1e-3f;  // shapes are never thinner than this
+constexpr int kMaxHullPoints = 48;   // meshes with more points get a simplified hull
 // A body slower than this for 2 s sleeps. Bullet's own values: a pile of bodies jitters just
 // above anything much lower and never rests (quorvane_physbench shows it).
-constexpr float kSleepLinear = 0.8f;      // m/s
-constexpr float kSleepAngular = 1.0f;     // rad/s
-constexpr float kSweepThreshold = 0.5f;   // sweep a step's motion beyond this share of the body's thickness
-constexpr float kSweepRadius = 0.8f;      // with a sphere this share of the body's thickness
+constexpr float kSleepLinear = 0.8f;     // m/s
+constexpr float kSleepAngular = 1.0f;    // rad/s
+constexpr float kSweepThreshold = 0.5f;  // sweep a step's motion beyond this share of the body's thickness
+constexpr float kSweepRadius = 0.8f;     // with a sphere this share of the body's thickness
 // Bodies that come into the world inside each other (a burst of copies from one point) pass
 // out of each other for this long instead of being shot apart: the push would cost the solver
 // dearly and fling them about. Those still inside each other then collide as usual.
@@ -57,7 +58,6 @@ btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
-
 
 struct PointHash {
     size_t operator()(const std::array<float, 3>& p) const {
@@ -123,7 +123,7 @@ struct PhysicsColliderData {
     Vector3 center{0, 0, 0};
     Matrix4 placedMatrix{1.f};  // world matrix (own object) or the matrix up to the body's object
     float minHalfExtent = 0;
-    std::unique_ptr<btCollisionShape> shape;   // user pointer: this
+    std::unique_ptr<btCollisionShape> shape;    // user pointer: this
     std::unique_ptr<btCollisionObject> object;  // own object: static solids and all triggers
     ObjectTag tag;
 };
@@ -131,7 +131,7 @@ struct PhysicsColliderData {
 struct PhysicsBodyData {
     Rigidbody* rb = nullptr;
     std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;  // when the body has other than one solid collider
+    std::unique_ptr<btCompoundShape> compound;        // when the body has other than one solid collider
     btTransform offset = btTransform::getIdentity();  // the Bullet frame in the object's frame
     btTransform offsetInverse = btTransform::getIdentity();
     btTransform lastFrame = btTransform::getIdentity();  // the Bullet frame as last put into the scene
@@ -216,7 +216,8 @@ bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConve
 // Whether a point of the hull (margin aside) lies inside the box: then the two overlap for sure.
 // Cheaper than the search when they overlap deeply, as a trigger the size of its fruit does with
 // the fruits heaped about it.
-bool PointInside(const btBoxShape& box, const btTransform& boxFrame, const btConvexHullShape& hull, const btTransform& frame) {
+bool PointInside(const btBoxShape& box, const btTransform& boxFrame, const btConvexHullShape& hull,
+                 const btTransform& frame) {
     const btVector3 half = box.getHalfExtentsWithMargin();
     const btTransform toBox = boxFrame.inverseTimes(frame);
     const btVector3 scale = hull.getLocalScaling();
@@ -276,7 +277,8 @@ public:
         Touch(t0, t1, out);
     }
 
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override {
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
         return 1;
     }
 
@@ -374,16 +376,17 @@ struct PhysicsWorld::Impl {
     // Bodies come into the world inside each other, each pair until the physics time given.
     std::map<std::pair<const PhysicsBodyData*, const PhysicsBodyData*>, double> parting;
 
-    std::map<PairKey, Pair> pairs;  // trigger pairs touching after the last step
-    std::map<PairKey, Pair> found;  // gathered during a step
-    std::vector<TriggerEvent> pending;  // ends from colliders leaving the world
-    std::vector<Ref<Behaviour>> listeners;  // the handlers of the reports being delivered
+    std::map<PairKey, Pair> pairs;                   // trigger pairs touching after the last step
+    std::map<PairKey, Pair> found;                   // gathered during a step
+    std::vector<TriggerEvent> pending;               // ends from colliders leaving the world
+    std::vector<Ref<Behaviour>> listeners;           // the handlers of the reports being delivered
     std::vector<TriggerEvent> exits, enters, stays;  // a step's reports, kept for their storage
 
     Impl() {
         filter.impl = this;
         // The shapes colliders make, but for the pairs Bullet settles in closed form anyway.
-        const int types[] = {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE};
+        const int types[] = {BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                             CONVEX_HULL_SHAPE_PROXYTYPE};
         for (int t0 : types)
             for (int t1 : types) {
                 const bool closed = t0 != CONVEX_HULL_SHAPE_PROXYTYPE && t1 != CONVEX_HULL_SHAPE_PROXYTYPE &&
@@ -439,8 +442,8 @@ struct PhysicsWorld::Impl {
     }
 
     bool Allowed(const ObjectTag& a, const ObjectTag& b) const {
-        if (a.body && a.body == b.body) return false;  // parts of one body
-        if (!a.body && !b.body) return false;          // nothing here can move
+        if (a.body && a.body == b.body) return false;                            // parts of one body
+        if (!a.body && !b.body) return false;                                    // nothing here can move
         if (!a.trigger && !b.trigger && !a.dynamic && !b.dynamic) return false;  // kinematic against static
         return LayersMeet(a.layers, b.layers);
     }
@@ -448,7 +451,9 @@ struct PhysicsWorld::Impl {
     // ---- bodies that came in inside each other ----
 
     using BodyPair = std::pair<const PhysicsBodyData*, const PhysicsBodyData*>;
-    static BodyPair Ordered(const PhysicsBodyData* a, const PhysicsBodyData* b) { return a < b ? BodyPair{a, b} : BodyPair{b, a}; }
+    static BodyPair Ordered(const PhysicsBodyData* a, const PhysicsBodyData* b) {
+        return a < b ? BodyPair{a, b} : BodyPair{b, a};
+    }
 
     bool Parting(const ObjectTag& a, const ObjectTag& b) const {
         if (parting.empty() || a.trigger || b.trigger || !a.body || !b.body) return false;
@@ -476,7 +481,8 @@ struct PhysicsWorld::Impl {
             // A compound answers by its box; it is rare among the bodies that come in bursts.
             if (shape.isConvex() && os.isConvex() &&
                 !ConvexOverlap(static_cast<const btConvexShape&>(shape), frame, static_cast<const btConvexShape&>(os),
-                               other->body->getWorldTransform(), other->body->getWorldTransform().getOrigin() - frame.getOrigin()))
+                               other->body->getWorldTransform(),
+                               other->body->getWorldTransform().getOrigin() - frame.getOrigin()))
                 continue;
             parting[Ordered(&b, other)] = clock + kSpawnGrace;
         }
@@ -497,7 +503,8 @@ struct PhysicsWorld::Impl {
         });
         for (auto [a, b] : due)
             if (a->inWorld && b->inWorld)
-                world.getPairCache()->addOverlappingPair(a->body->getBroadphaseHandle(), b->body->getBroadphaseHandle());
+                world.getPairCache()->addOverlappingPair(a->body->getBroadphaseHandle(),
+                                                         b->body->getBroadphaseHandle());
     }
 
     void ForgetParting(const PhysicsBodyData& b) {
@@ -567,9 +574,12 @@ struct PhysicsWorld::Impl {
                     if (i != axis) radial = std::max(radial, scale[i]);
                 float r = std::max(g.radius * radial, kMinExtent);
                 float middle = std::max(g.height * scale[axis] - 2.f * r, 0.f);
-                if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(r, middle);
-                else if (axis == 1) shape = std::make_unique<btCapsuleShape>(r, middle);
-                else shape = std::make_unique<btCapsuleShapeZ>(r, middle);
+                if (axis == 0)
+                    shape = std::make_unique<btCapsuleShapeX>(r, middle);
+                else if (axis == 1)
+                    shape = std::make_unique<btCapsuleShape>(r, middle);
+                else
+                    shape = std::make_unique<btCapsuleShapeZ>(r, middle);
                 break;
             }
             case ColliderGeometry::Kind::ConvexMesh: {
@@ -579,7 +589,8 @@ struct PhysicsWorld::Impl {
                     return;
                 }
                 const auto& pts = HullPoints(g.mesh);
-                auto hull = std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
+                auto hull =
+                    std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
                 hull->setLocalScaling(ToBt(glm::max(scale, Vector3(kMinExtent))));
                 btVector3 lo, hi;
                 hull->getAabb(btTransform::getIdentity(), lo, hi);
@@ -658,7 +669,8 @@ struct PhysicsWorld::Impl {
         obj->forceActivationState(cd.owner && cd.owner->body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
         cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, cd.trigger, false};
         obj->setUserPointer(&cd.tag);
-        world.addCollisionObject(obj.get(), cd.trigger ? kTriggerGroup : btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        world.addCollisionObject(obj.get(), cd.trigger ? kTriggerGroup : btBroadphaseProxy::DefaultFilter,
+                                 btBroadphaseProxy::AllFilter);
         if (!cd.owner) WakeAround(*obj);  // so sleeping bodies meet what appeared around them
         cd.object = std::move(obj);
     }
@@ -681,8 +693,10 @@ struct PhysicsWorld::Impl {
         Vector3 scale = glm::abs(c.transform().lossyScale());
         bool own = trigger || !owner;
         Matrix4 m(1.f);
-        if (own) m = c.transform().localToWorldMatrix();
-        else if (&c.gameObject() != &owner->rb->gameObject()) m = c.transform().MatrixTo(&owner->rb->transform());
+        if (own)
+            m = c.transform().localToWorldMatrix();
+        else if (&c.gameObject() != &owner->rb->gameObject())
+            m = c.transform().MatrixTo(&owner->rb->transform());
 
         bool reshape = !cd.built || version != cd.version || scale != cd.scale;
         if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || !cd.placed || filterDirty) {
@@ -705,15 +719,15 @@ struct PhysicsWorld::Impl {
         }
         if (m == cd.placedMatrix) return;
         cd.placedMatrix = m;
-        if (cd.object) MoveObject(cd, m);
-        else if (owner) owner->dirty = true;  // moved within its body
+        if (cd.object)
+            MoveObject(cd, m);
+        else if (owner)
+            owner->dirty = true;  // moved within its body
     }
 
     // ---- bodies ----
 
-    void ApplyGravity(PhysicsBodyData& b) {
-        b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));
-    }
+    void ApplyGravity(PhysicsBodyData& b) { b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0)); }
 
     static float Damping(float drag) { return 1.f - std::exp(-drag); }  // Bullet's damping is a share per second
 
@@ -769,7 +783,8 @@ struct PhysicsWorld::Impl {
             btVector3 com = total > 0 ? sum / total : btVector3(0, 0, 0);
             b.offset = btTransform(btQuaternion::getIdentity(), com);
             for (size_t i = 0; i < solids.size(); ++i)
-                compound->addChildShape(btTransform(frames[i].getBasis(), frames[i].getOrigin() - com), solids[i]->shape.get());
+                compound->addChildShape(btTransform(frames[i].getBasis(), frames[i].getOrigin() - com),
+                                        solids[i]->shape.get());
             shape = compound.get();
             b.compound = std::move(compound);
         }
@@ -790,18 +805,21 @@ struct PhysicsWorld::Impl {
             btVector3 inertia(0, 0, 0);
             if (!solids.empty()) shape->calculateLocalInertia(b.mass, inertia);
             // A body with no solid collider still turns when spun.
-            if (!(inertia.x() > 0 && inertia.y() > 0 && inertia.z() > 0)) inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
+            if (!(inertia.x() > 0 && inertia.y() > 0 && inertia.z() > 0))
+                inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
             body.setMassProps(b.mass, inertia);
         }
         int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         body.setCollisionFlags(flags);
-        if (b.kinematic) body.forceActivationState(DISABLE_DEACTIVATION);
-        else if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+        if (b.kinematic)
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        else if (body.getActivationState() == DISABLE_DEACTIVATION)
+            body.forceActivationState(ACTIVE_TAG);
 
         btTransform frame = objectFrame * b.offset;
-        body.setCenterOfMassTransform(frame);  // also the inertia tensor
+        body.setCenterOfMassTransform(frame);        // also the inertia tensor
         body.setInterpolationWorldTransform(frame);  // a kinematic body would take the jump here for speed
         b.lastFrame = frame;
         b.pathFrom = b.pathTo = frame;
@@ -837,7 +855,8 @@ struct PhysicsWorld::Impl {
 
     void SyncBody(PhysicsBodyData& b) {
         Rigidbody& rb = *b.rb;
-        if (rb.mKinematic != b.kinematic || rb.mMass != b.mass || rb.mContinuous != b.continuous || filterDirty) b.dirty = true;
+        if (rb.mKinematic != b.kinematic || rb.mMass != b.mass || rb.mContinuous != b.continuous || filterDirty)
+            b.dirty = true;
         if (b.dirty) {
             RebuildBody(b);
             return;
@@ -870,7 +889,9 @@ struct PhysicsWorld::Impl {
                 b.pathToTime = sampleTime;
             }
             double span = b.pathToTime - b.pathFromTime;
-            btScalar f = span > 1e-9 ? static_cast<btScalar>(std::clamp((clock - frameTime - b.pathFromTime) / span, 0.0, 1.0)) : 1;
+            btScalar f = span > 1e-9
+                             ? static_cast<btScalar>(std::clamp((clock - frameTime - b.pathFromTime) / span, 0.0, 1.0))
+                             : 1;
             btTransform frame = b.pathTo;
             if (f < 1) {
                 frame.setOrigin(b.pathFrom.getOrigin().lerp(b.pathTo.getOrigin(), f));
@@ -961,12 +982,14 @@ struct PhysicsWorld::Impl {
             return other && impl->Allowed(part, *other);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                             : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             // Motion away from the surface, or grazing it, is no hit.
             if (n.dot(m_convexToWorld - m_convexFromWorld) >= -allowed) return 1;
             // A compound on the other side answers part by part.
-            if (auto* c = ColliderAt(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1))
+            if (auto* c =
+                    ColliderAt(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1))
                 if (!impl->LayersMeet(part.layers, 1u << c->layer)) return 1;
             return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
         }
@@ -984,7 +1007,8 @@ struct PhysicsWorld::Impl {
                 btVector3 from = (b.stepStart * part.frame).getOrigin();
                 btVector3 to = (now * part.frame).getOrigin();
                 if ((to - from).length2() <= part.threshold * part.threshold) continue;
-                SweepCallback cb(this, b.body.get(), part.layers, from, to, world.getDispatchInfo().m_allowedCcdPenetration);
+                SweepCallback cb(this, b.body.get(), part.layers, from, to,
+                                 world.getDispatchInfo().m_allowedCcdPenetration);
                 btSphereShape sphere(part.radius);
                 world.convexSweepTest(&sphere, btTransform(now.getBasis(), from), btTransform(now.getBasis(), to), cb);
                 if (cb.hasHit()) first = std::min(first, cb.m_closestHitFraction);
@@ -1001,7 +1025,9 @@ struct PhysicsWorld::Impl {
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             // Most are solid pairs; the flags sit in the objects, the tags a step further.
-            if (m->getNumContacts() == 0 || (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse())) continue;
+            if (m->getNumContacts() == 0 ||
+                (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse()))
+                continue;
             const ObjectTag* t0 = TagOf(m->getBody0());
             const ObjectTag* t1 = TagOf(m->getBody1());
             if (!t0 || !t1 || (!t0->trigger && !t1->trigger)) continue;
@@ -1044,15 +1070,22 @@ struct PhysicsWorld::Impl {
         for (GameObject* go : {first, second}) {
             if (!go || !go->IsAlive() || !go->activeInHierarchy()) continue;
             for (auto& comp : go->components())
-                if (comp->hearsTriggers() && comp->IsAlive()) listeners.emplace_back(static_cast<Behaviour*>(comp.get()));
+                if (comp->hearsTriggers() && comp->IsAlive())
+                    listeners.emplace_back(static_cast<Behaviour*>(comp.get()));
         }
         for (size_t i = start; i < listeners.size(); ++i) {
             Behaviour* b = listeners[i].get();
             if (!b || !b->isActiveAndEnabled()) continue;
             switch (kind) {
-                case TriggerKind::Enter: EngineCore::SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); }); break;
-                case TriggerKind::Stay: EngineCore::SafeCall(*b, "OnTriggerStay", [&] { b->OnTriggerStay(other); }); break;
-                case TriggerKind::Exit: EngineCore::SafeCall(*b, "OnTriggerExit", [&] { b->OnTriggerExit(other); }); break;
+                case TriggerKind::Enter:
+                    EngineCore::SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); });
+                    break;
+                case TriggerKind::Stay:
+                    EngineCore::SafeCall(*b, "OnTriggerStay", [&] { b->OnTriggerStay(other); });
+                    break;
+                case TriggerKind::Exit:
+                    EngineCore::SafeCall(*b, "OnTriggerExit", [&] { b->OnTriggerExit(other); });
+                    break;
             }
         }
         listeners.resize(start);
@@ -1097,7 +1130,8 @@ struct PhysicsWorld::Impl {
         stays.clear();
         auto was = pairs.begin();
         for (auto& [key, pair] : found) {
-            for (; was != pairs.end() && was->first < key; ++was) exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
+            for (; was != pairs.end() && was->first < key; ++was)
+                exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
             if (was != pairs.end() && was->first == key) {
                 stays.push_back(MakeEvent(TriggerKind::Stay, pair));
                 ++was;
@@ -1142,7 +1176,8 @@ struct PhysicsWorld::Impl {
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             best = cd;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             return m_closestHitFraction;
         }
     };
@@ -1151,7 +1186,8 @@ struct PhysicsWorld::Impl {
         Sync();
         Vector3 dir = ray.direction;
         float len = glm::length(dir);
-        if (!(len > 0) || !std::isfinite(len) || !std::isfinite(ray.origin.x + ray.origin.y + ray.origin.z)) return false;
+        if (!(len > 0) || !std::isfinite(len) || !std::isfinite(ray.origin.x + ray.origin.y + ray.origin.z))
+            return false;
         dir /= len;
         world.updateAabbs();
         // "Unlimited" reaches just past everything there is, which keeps Bullet's casts precise.
@@ -1245,7 +1281,8 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     b->rb = &rb;
     b->compound = std::make_unique<btCompoundShape>(false, 0);
     float m = rb.mKinematic ? 0.f : rb.mMass;
-    btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b->compound.get(), btVector3(0.1f * m, 0.1f * m, 0.1f * m));
+    btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b->compound.get(),
+                                                  btVector3(0.1f * m, 0.1f * m, 0.1f * m));
     b->body = std::make_unique<btRigidBody>(info);
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // each body's gravity is set here
     b->body->setLinearVelocity(ToBt(rb.mVelocity));
@@ -1298,10 +1335,18 @@ void PhysicsWorld::AddForce(Rigidbody& rb, const Vector3& force, ForceMode mode)
     btRigidBody& body = *rb.mBody->body;
     btVector3 f = ToBt(force);
     switch (mode) {
-        case ForceMode::Force: body.applyCentralForce(f); break;
-        case ForceMode::Acceleration: body.applyCentralForce(f * rb.mMass); break;
-        case ForceMode::Impulse: body.applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: body.setLinearVelocity(body.getLinearVelocity() + f); break;
+        case ForceMode::Force:
+            body.applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(f * rb.mMass);
+            break;
+        case ForceMode::Impulse:
+            body.applyCentralImpulse(f);
+            break;
+        case ForceMode::VelocityChange:
+            body.setLinearVelocity(body.getLinearVelocity() + f);
+            break;
     }
     body.activate(true);
 }
@@ -1310,10 +1355,18 @@ void PhysicsWorld::AddTorque(Rigidbody& rb, const Vector3& torque, ForceMode mod
     btRigidBody& body = *rb.mBody->body;
     btVector3 t = ToBt(torque);
     switch (mode) {
-        case ForceMode::Force: body.applyTorque(t); break;
-        case ForceMode::Acceleration: body.setAngularVelocity(body.getAngularVelocity() + t * Time::fixedDeltaTime()); break;
-        case ForceMode::Impulse: body.applyTorqueImpulse(t); break;
-        case ForceMode::VelocityChange: body.setAngularVelocity(body.getAngularVelocity() + t); break;
+        case ForceMode::Force:
+            body.applyTorque(t);
+            break;
+        case ForceMode::Acceleration:
+            body.setAngularVelocity(body.getAngularVelocity() + t * Time::fixedDeltaTime());
+            break;
+        case ForceMode::Impulse:
+            body.applyTorqueImpulse(t);
+            break;
+        case ForceMode::VelocityChange:
+            body.setAngularVelocity(body.getAngularVelocity() + t);
+            break;
     }
     mImpl->ClampSpin(*rb.mBody);
     body.activate(true);

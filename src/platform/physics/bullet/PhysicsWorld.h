@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/scene/Engine.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
 

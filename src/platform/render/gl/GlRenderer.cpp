@@ -1,16 +1,16 @@
 #include "platform/render/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include <epoxy/gl.h>
+
 #include "platform/base/Log.h"
-#include "platform/scene/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/gl/Shaders.h"
 #include "platform/render/Texture.h"
+#include "platform/render/gl/Shaders.h"
+#include "platform/scene/Mesh.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -29,13 +29,19 @@ std::vector<uint8_t> HalfSize(const uint8_t* rgba, int w, int h, int& outW, int&
     outH = std::max(1, h / 2);
     std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
     auto at = [&](int x, int y, int c) {
-        return static_cast<unsigned>(rgba[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) + static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+        return static_cast<unsigned>(rgba[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
+                                           static_cast<size_t>(std::min(x, w - 1))) *
+                                              4 +
+                                          static_cast<size_t>(c)]);
     };
     for (int y = 0; y < outH; ++y)
         for (int x = 0; x < outW; ++x)
             for (int c = 0; c < 4; ++c)
-                out[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+                out[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4 +
+                    static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                          at(2 * x + 1, 2 * y + 1, c) + 2) /
+                                         4);
     return out;
 }
 
@@ -61,21 +67,26 @@ unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
 
 void ColorVertexLayout() {
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                          reinterpret_cast<void*>(offsetof(ColorVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                          reinterpret_cast<void*>(offsetof(ColorVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                          reinterpret_cast<void*>(offsetof(ColorVertex, color)));
 }
 
 void UiVertexLayout() {
     // Two position components: the shader's third is 0.
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
 }
 
 void StreamBuffers(unsigned& vao, unsigned& vbo, unsigned& ibo, void (*layout)()) {
@@ -90,10 +101,12 @@ void StreamBuffers(unsigned& vao, unsigned& vbo, unsigned& ibo, void (*layout)()
 }
 
 template <typename V>
-void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vertices, const std::vector<uint32_t>& indices) {
+void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vertices,
+            const std::vector<uint32_t>& indices) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STREAM_DRAW);
@@ -126,8 +139,9 @@ GlRenderer::Sampling GlRenderer::UiSampling(const UiBatch& b, int width, int hei
         // texel or none along each axis, and the first pixel centre is a texel centre.
         const Vector2 centre = texels * v0.uv + perPixel * (glm::floor(v0.position) + 0.5f - v0.position);
         auto unitOrZero = [&](float f) { return std::abs(f) < kEps || std::abs(f - 1) < kEps; };
-        const bool aligned = unitOrZero(perPixel[0][0]) && std::abs(perPixel[0][1]) < kEps && std::abs(perPixel[1][0]) < kEps &&
-                             unitOrZero(perPixel[1][1]) && std::abs(glm::fract(centre.x) - 0.5f) < kEps &&
+        const bool aligned = unitOrZero(perPixel[0][0]) && std::abs(perPixel[0][1]) < kEps &&
+                             std::abs(perPixel[1][0]) < kEps && unitOrZero(perPixel[1][1]) &&
+                             std::abs(glm::fract(centre.x) - 0.5f) < kEps &&
                              std::abs(glm::fract(centre.y) - 0.5f) < kEps;
         if (!aligned) best = Sampling::Linear;
     }
@@ -147,7 +161,8 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
     mOk = Build(mLit, Shaders::Source(K::LitVertex, gles), Shaders::Source(K::LitFragment, gles), "mesh") &&
           Build(mMatte, Shaders::Source(K::MatteVertex, gles), Shaders::Source(K::MatteFragment, gles), "matte mesh") &&
           Build(mColor, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::ColorFragment, gles), "colour") &&
-          Build(mBlobProgram, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::BlobFragment, gles), "blob shadow");
+          Build(mBlobProgram, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::BlobFragment, gles),
+                "blob shadow");
 
     const uint8_t white[4] = {255, 255, 255, 255};
     mWhite = MakeTexture(1, 1, white, true);
@@ -162,7 +177,8 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
         for (int x = 0; x < n; ++x) {
             float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
             float r2 = std::min(1.f, dx * dx + dy * dy);
-            blob[static_cast<size_t>((y * n + x) * 4 + 3)] = static_cast<uint8_t>(std::lround((1 - r2) * (1 - r2) * 255));
+            blob[static_cast<size_t>((y * n + x) * 4 + 3)] =
+                static_cast<uint8_t>(std::lround((1 - r2) * (1 - r2) * 255));
         }
     mBlob = MakeTexture(n, n, blob.data(), false);
 
@@ -288,18 +304,22 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const Mesh& mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     g->count = static_cast<int>(mesh.indices.size());
     return g;
 }
 
 unsigned GlRenderer::Bind(const Texture* texture) {
     unsigned id = mWhite;
-    const size_t expected = texture ? static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()) * 4 : 0;
+    const size_t expected =
+        texture ? static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()) * 4 : 0;
     if (texture && texture->width() > 0 && texture->height() > 0 && texture->pixels().size() >= expected) {
         auto [it, fresh] = mTextures.try_emplace(texture->id());
         GpuTexture& t = it->second;
@@ -317,14 +337,16 @@ unsigned GlRenderer::Bind(const Texture* texture) {
 
 const Mesh& GlRenderer::Detail(const Mesh& mesh, const Matrix4& model) const {
     if (mesh.coarser.empty()) return mesh;
-    const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+    const float scale =
+        std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
     const Vector4 centre = mViewProjection * (model * Vector4(mesh.bounds.center, 1.f));
     // Pixels per world unit at the point of the mesh nearest the eye (w is the distance along the
     // view; 1 throughout for an orthographic camera).
     const float nearest = centre.w - glm::length(mesh.bounds.extents) * scale;
     if (nearest <= 1e-3f) return mesh;
     const float pixels =
-        std::max(std::abs(mViewProjection[0][0]) * mHalfViewport.x, std::abs(mViewProjection[1][1]) * mHalfViewport.y) * scale / nearest;
+        std::max(std::abs(mViewProjection[0][0]) * mHalfViewport.x, std::abs(mViewProjection[1][1]) * mHalfViewport.y) *
+        scale / nearest;
     return mesh.Level(pixels);
 }
 
@@ -359,8 +381,10 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
         glUniform4fv(p.Uniform("uColor"), 1, &m.color[0]);
         glUniform3fv(p.Uniform("uEmission"), 1, &m.emission[0]);
         glUniform2fv(p.Uniform("uUvScale"), 1, &m.textureScale[0]);
-        if (matte) glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
-        else glUniform1f(p.Uniform("uGlossiness"), m.glossiness);
+        if (matte)
+            glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
+        else
+            glUniform1f(p.Uniform("uGlossiness"), m.glossiness);
         Bind(m.mainTexture.get());
         // A mirrored object (negative scale) turns its triangles round.
         glFrontFace(det < 0 ? GL_CW : GL_CCW);
@@ -382,10 +406,11 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     for (const BlobShadow& b : frame.blobs) {
         const uint32_t base = static_cast<uint32_t>(mBlobVertices.size());
         const float r = b.radius;
-        const Vector3 corners[4] = {b.center + Vector3(-r, 0, -r), b.center + Vector3(r, 0, -r), b.center + Vector3(r, 0, r),
-                                    b.center + Vector3(-r, 0, r)};
+        const Vector3 corners[4] = {b.center + Vector3(-r, 0, -r), b.center + Vector3(r, 0, -r),
+                                    b.center + Vector3(r, 0, r), b.center + Vector3(-r, 0, r)};
         const Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) mBlobVertices.push_back({corners[i], uvs[i], {0, 0, 0, std::clamp(b.strength, 0.f, 1.f)}});
+        for (int i = 0; i < 4; ++i)
+            mBlobVertices.push_back({corners[i], uvs[i], {0, 0, 0, std::clamp(b.strength, 0.f, 1.f)}});
         mBlobIndices.insert(mBlobIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
 
@@ -438,9 +463,15 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
         const Texture* t = b.texture.get();
         if (Bind(t) != mWhite && !t->repeat) {
             switch (UiSampling(b, t->width(), t->height())) {
-                case Sampling::Nearest: glBindSampler(0, mNearest); break;
-                case Sampling::Linear: glBindSampler(0, mLinear); break;
-                case Sampling::Mipmapped: glBindSampler(0, 0); break;
+                case Sampling::Nearest:
+                    glBindSampler(0, mNearest);
+                    break;
+                case Sampling::Linear:
+                    glBindSampler(0, mLinear);
+                    break;
+                case Sampling::Mipmapped:
+                    glBindSampler(0, 0);
+                    break;
             }
         } else {
             glBindSampler(0, 0);
@@ -524,8 +555,7 @@ void GlRenderer::Collect() {
 bool GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return false;
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }  // errors of earlier calls are not the read's
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}  // errors of earlier calls are not the read's
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return glGetError() == GL_NO_ERROR;

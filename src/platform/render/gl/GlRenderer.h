@@ -88,7 +88,7 @@ private:
     Program mLit, mMatte, mColor, mBlobProgram;
     Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
-    unsigned mNearest = 0, mLinear = 0;  // samplers for interface textures drawn unshrunk
+    unsigned mNearest = 0, mLinear = 0;                       // samplers for interface textures drawn unshrunk
     unsigned mStreamVao = 0, mStreamVbo = 0, mStreamIbo = 0;  // ColorVertex
     unsigned mUiVao = 0, mUiVbo = 0, mUiIbo = 0;              // UiVertex
     std::unordered_map<uint64_t, GpuMesh> mMeshes;

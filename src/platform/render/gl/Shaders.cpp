@@ -135,15 +135,30 @@ void main() {
 }  // namespace
 
 std::string Shaders::Source(Kind kind, bool gles) {
-    std::string s = gles ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n" : "#version 330 core\n";
+    std::string s =
+        gles ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n" : "#version 330 core\n";
     switch (kind) {
-        case Kind::LitVertex: s += std::string(kMeshInputs) + kLitVertex; break;
-        case Kind::LitFragment: s += std::string(kLight) + kMaterial + kLitFragment; break;
-        case Kind::MatteVertex: s += std::string(kMeshInputs) + kLight + kMatteVertex; break;
-        case Kind::MatteFragment: s += std::string(kMaterial) + kMatteFragment; break;
-        case Kind::ColorVertex: s += kColorVertex; break;
-        case Kind::ColorFragment: s += kColorFragment; break;
-        case Kind::BlobFragment: s += kBlobFragment; break;
+        case Kind::LitVertex:
+            s += std::string(kMeshInputs) + kLitVertex;
+            break;
+        case Kind::LitFragment:
+            s += std::string(kLight) + kMaterial + kLitFragment;
+            break;
+        case Kind::MatteVertex:
+            s += std::string(kMeshInputs) + kLight + kMatteVertex;
+            break;
+        case Kind::MatteFragment:
+            s += std::string(kMaterial) + kMatteFragment;
+            break;
+        case Kind::ColorVertex:
+            s += kColorVertex;
+            break;
+        case Kind::ColorFragment:
+            s += kColorFragment;
+            break;
+        case Kind::BlobFragment:
+            s += kBlobFragment;
+            break;
     }
     return s;
 }

@@ -8,13 +8,13 @@ namespace Quorvane::Engine {
 class Shaders {
 public:
     enum class Kind {
-        LitVertex,     // meshes: position, normal, uv
-        LitFragment,   // one directional light, wrapped diffuse, ambient, a little specular
-        MatteVertex,   // meshes without a highlight: the light per vertex
-        MatteFragment, // texture times that light
-        ColorVertex,   // trails, blob shadows and the UI: position, uv, colour
-        ColorFragment, // texture times vertex colour
-        BlobFragment   // blob shadows (with ColorVertex): darkness into alpha, then alpha back
+        LitVertex,      // meshes: position, normal, uv
+        LitFragment,    // one directional light, wrapped diffuse, ambient, a little specular
+        MatteVertex,    // meshes without a highlight: the light per vertex
+        MatteFragment,  // texture times that light
+        ColorVertex,    // trails, blob shadows and the UI: position, uv, colour
+        ColorFragment,  // texture times vertex colour
+        BlobFragment    // blob shadows (with ColorVertex): darkness into alpha, then alpha back
     };
     // The complete source for a context: "#version 330 core" or "#version 300 es" and default
     // precisions, then the shared text.

@@ -1,11 +1,12 @@
 #include "platform/render/gl/Window.h"
 
-#include <SDL2/SDL.h>
 #include <dlfcn.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include "platform/base/Application.h"
 #include "platform/scene/Engine.h"
@@ -99,7 +100,8 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
     for (const Attempt& a : attempts) {
         // The EGL configuration is chosen with the window, so each API gets a window of its own.
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
         if (!a.gles) SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
@@ -143,14 +145,17 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
     }
 
     // Vsync in a window (adaptive where the driver has it); an offscreen surface is never shown.
-    if (w->mOffscreen) SDL_GL_SetSwapInterval(0);
-    else if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (w->mOffscreen)
+        SDL_GL_SetSwapInterval(0);
+    else if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
 
     auto str = [](GLenum e) {
         const GLubyte* s = glGetString(e);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
-    w->mDescription = (w->mGles ? "" : "OpenGL ") + str(GL_VERSION) + " (" + str(GL_RENDERER) + ", SDL driver " + driver + ")";
+    w->mDescription =
+        (w->mGles ? "" : "OpenGL ") + str(GL_VERSION) + " (" + str(GL_RENDERER) + ", SDL driver " + driver + ")";
 
     SDL_GetEventFilter(&w->mPreviousFilter, &w->mPreviousFilterData);
     SDL_SetEventFilter(&Window::Filter, w.get());
@@ -195,31 +200,49 @@ int Window::Filter(void* self, SDL_Event* e) {
 bool Window::HandleAppEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND: mBackground = true; return true;
+        case SDL_APP_DIDENTERBACKGROUND:
+            mBackground = true;
+            return true;
         case SDL_APP_WILLENTERFOREGROUND:
-        case SDL_APP_DIDENTERFOREGROUND: mBackground = false; return true;
-        default: return false;
+        case SDL_APP_DIDENTERFOREGROUND:
+            mBackground = false;
+            return true;
+        default:
+            return false;
     }
 }
 
 void Window::Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-        case SDL_APP_TERMINATING: Application::Quit(); break;
+        case SDL_APP_TERMINATING:
+            Application::Quit();
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: mMinimised = true; break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    mMinimised = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_SHOWN: mMinimised = false; break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    mMinimised = false;
+                    break;
                 // On a desktop another window taking the focus leaves the game in view, so it plays on.
-                case SDL_WINDOWEVENT_FOCUS_LOST: mFocusLost = mHandheld; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: mFocusLost = false; break;
-                default: break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    mFocusLost = mHandheld;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    mFocusLost = false;
+                    break;
+                default:
+                    break;
             }
             break;
-        default: HandleAppEvent(e); break;
+        default:
+            HandleAppEvent(e);
+            break;
     }
     UpdatePause();
 }

@@ -13,7 +13,8 @@
 namespace Quorvane::Engine {
 namespace {
 
-const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
+const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                         "DejaVuSans-BoldOblique.ttf"};
 const char* kDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
                        "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
 constexpr size_t kMaxOpen = 64;  // sizes differ per label and screen; keep the recent ones open
@@ -83,11 +84,14 @@ TTF_Font* Font::Get(bool bold, bool italic, int pixelSize) {
     int face = Face(bold, italic);
     int synthetic = TTF_STYLE_NORMAL;
     if (Path(face).empty()) {
-        if (face == 3 && !Path(1).empty()) face = 1, synthetic = TTF_STYLE_ITALIC;
-        else if (face == 3 && !Path(2).empty()) face = 2, synthetic = TTF_STYLE_BOLD;
+        if (face == 3 && !Path(1).empty())
+            face = 1, synthetic = TTF_STYLE_ITALIC;
+        else if (face == 3 && !Path(2).empty())
+            face = 2, synthetic = TTF_STYLE_BOLD;
         else {
             synthetic = (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0);
-            if (bold && !c.reported[1]) Log::Warning(std::string("No ") + kFiles[1] + " found; bold text is drawn by emboldening");
+            if (bold && !c.reported[1])
+                Log::Warning(std::string("No ") + kFiles[1] + " found; bold text is drawn by emboldening");
             if (bold) c.reported[1] = true;
             face = 0;
         }

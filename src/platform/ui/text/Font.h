@@ -2,9 +2,9 @@
 // The interface's typeface, DejaVu Sans from the system's fonts (fonts-dejavu-core), opened with
 // SDL_ttf at the pixel sizes the labels ask for. Works without a window: text measures and draws
 // the same in headless runs. Engine-internal: only platform sources include this.
-#include <SDL2/SDL_ttf.h>
-
 #include <string>
+
+#include <SDL2/SDL_ttf.h>
 
 namespace Quorvane::Engine {
 

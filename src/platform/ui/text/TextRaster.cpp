@@ -1,10 +1,10 @@
 #include "platform/ui/text/TextRaster.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <SDL2/SDL.h>
 
 #include "platform/ui/text/Font.h"
 
@@ -15,7 +15,8 @@ constexpr int kMaxSide = 4096;  // what every GL texture can hold
 
 bool ParseHex(const std::string& s, Color& c) {
     std::string h = s;
-    if (h.size() >= 2 && (h.front() == '"' || h.front() == '\'') && h.back() == h.front()) h = h.substr(1, h.size() - 2);
+    if (h.size() >= 2 && (h.front() == '"' || h.front() == '\'') && h.back() == h.front())
+        h = h.substr(1, h.size() - 2);
     if (h.empty() || h[0] != '#' || (h.size() != 7 && h.size() != 9)) return false;
     if (h.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) return false;
     auto byte = [&](size_t i) { return static_cast<float>(std::strtol(h.substr(i, 2).c_str(), nullptr, 16)) / 255.f; };
@@ -57,7 +58,9 @@ struct Line {
 struct Canvas8 {
     int w, h;
     std::vector<float> rgba;  // straight alpha, top row first
-    float* at(int x, int y) { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
+    float* at(int x, int y) {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+    }
 };
 
 // Lays a rendered run over the canvas in a colour (coverage from the surface's alpha).
@@ -69,7 +72,8 @@ void Composite(Canvas8& dst, SDL_Surface* src, int x0, int y0, const Color& colo
     for (int y = 0; y < s->h; ++y) {
         int dy = y0 + y;
         if (dy < 0 || dy >= dst.h) continue;
-        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch));
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                      static_cast<size_t>(y) * static_cast<size_t>(s->pitch));
         for (int x = 0; x < s->w; ++x) {
             int dx = x0 + x;
             if (dx < 0 || dx >= dst.w) continue;
@@ -95,7 +99,8 @@ std::vector<float> Dilate(Canvas8& fill, int r) {
     std::vector<Off> offs;
     for (int dy = -r - 1; dy <= r + 1; ++dy)
         for (int dx = -r - 1; dx <= r + 1; ++dx) {
-            float w = std::clamp(static_cast<float>(r) + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0.f, 1.f);
+            float w =
+                std::clamp(static_cast<float>(r) + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0.f, 1.f);
             if (w > 0) offs.push_back({dx, dy, w});
         }
     auto alpha = [&](int x, int y) { return x < 0 || y < 0 || x >= fill.w || y >= fill.h ? 0.f : fill.at(x, y)[3]; };
@@ -104,7 +109,8 @@ std::vector<float> Dilate(Canvas8& fill, int r) {
             float a = alpha(x, y);
             if (a <= 0) continue;
             // Inside a glyph the neighbours' discs already cover everything this one would.
-            if (a >= 1 && alpha(x - 1, y) >= 1 && alpha(x + 1, y) >= 1 && alpha(x, y - 1) >= 1 && alpha(x, y + 1) >= 1) {
+            if (a >= 1 && alpha(x - 1, y) >= 1 && alpha(x + 1, y) >= 1 && alpha(x, y - 1) >= 1 &&
+                alpha(x, y + 1) >= 1) {
                 out[static_cast<size_t>(y) * static_cast<size_t>(fill.w) + static_cast<size_t>(x)] = 1;
                 continue;
             }
@@ -169,15 +175,24 @@ std::vector<TextRun> TextRaster::ParseRich(const std::string& text) {
                 bool taken = true;
                 Color c;
                 float size = 0;
-                if (tag == "b") flush(), push('b'), cur.bold = true;
-                else if (tag == "i") flush(), push('i'), cur.italic = true;
-                else if (tag.rfind("color=", 0) == 0 && ParseHex(tag.substr(6), c)) flush(), push('c'), cur.hasColor = true, cur.color = c;
-                else if (tag.rfind("size=", 0) == 0 && ParseSize(tag.substr(5), size)) flush(), push('s'), cur.size = size;
-                else if (tag == "/b") taken = close('b');
-                else if (tag == "/i") taken = close('i');
-                else if (tag == "/color") taken = close('c');
-                else if (tag == "/size") taken = close('s');
-                else taken = false;
+                if (tag == "b")
+                    flush(), push('b'), cur.bold = true;
+                else if (tag == "i")
+                    flush(), push('i'), cur.italic = true;
+                else if (tag.rfind("color=", 0) == 0 && ParseHex(tag.substr(6), c))
+                    flush(), push('c'), cur.hasColor = true, cur.color = c;
+                else if (tag.rfind("size=", 0) == 0 && ParseSize(tag.substr(5), size))
+                    flush(), push('s'), cur.size = size;
+                else if (tag == "/b")
+                    taken = close('b');
+                else if (tag == "/i")
+                    taken = close('i');
+                else if (tag == "/color")
+                    taken = close('c');
+                else if (tag == "/size")
+                    taken = close('s');
+                else
+                    taken = false;
                 if (taken) {
                     i = end;
                     continue;
@@ -204,14 +219,17 @@ bool TextRaster::Render() {
     if (k.text.empty() || k.pixelSize <= 0) return false;
 
     std::vector<TextRun> runs;
-    if (k.rich) runs = ParseRich(k.text);
-    else runs.push_back(TextRun{k.text});
+    if (k.rich)
+        runs = ParseRich(k.text);
+    else
+        runs.push_back(TextRun{k.text});
     bool anyItalic = false;
     std::vector<int> px(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
         runs[r].bold = runs[r].bold || k.bold;
         anyItalic = anyItalic || runs[r].italic;
-        px[r] = runs[r].size > 0 ? std::max(1, static_cast<int>(std::lround(runs[r].size * k.unitsToPixels))) : k.pixelSize;
+        px[r] =
+            runs[r].size > 0 ? std::max(1, static_cast<int>(std::lround(runs[r].size * k.unitsToPixels))) : k.pixelSize;
     }
     auto font = [&](int run) {
         const TextRun& r = runs[static_cast<size_t>(run)];
@@ -384,14 +402,16 @@ bool TextRaster::Render() {
                 dst[0] = Byte(s[0]), dst[1] = Byte(s[1]), dst[2] = Byte(s[2]), dst[3] = Byte(s[3]);
             } else {
                 dst[0] = dst[1] = dst[2] = 255;
-                dst[3] = Byte(outline[static_cast<size_t>(row - regionH) * static_cast<size_t>(regionW) + static_cast<size_t>(x)]);
+                dst[3] = Byte(outline[static_cast<size_t>(row - regionH) * static_cast<size_t>(regionW) +
+                                      static_cast<size_t>(x)]);
             }
         }
     }
     const float share = 1.f / static_cast<float>(regions);
     mFillUv = {0, 1 - share, 1, share};
     mOutlineUv = k.outline > 0 ? Rect{0, 0, 1, share} : Rect{};
-    if (mTexture) mTexture->SetPixels(regionW, totalH, std::move(pixels));
+    if (mTexture)
+        mTexture->SetPixels(regionW, totalH, std::move(pixels));
     else {
         mTexture = std::make_shared<Texture>(regionW, totalH, std::move(pixels));
         mTexture->name("text");

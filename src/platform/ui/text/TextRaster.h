@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Gui.h"
 #include "platform/base/Math.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/Gui.h"
 
 namespace Quorvane::Engine {
 
@@ -17,12 +17,12 @@ namespace Quorvane::Engine {
 struct TextRasterKey {
     std::string text;
     bool rich = false;
-    int pixelSize = 0;         // the base font size in pixels
-    float unitsToPixels = 1;   // rich-text sizes are given in canvas units
+    int pixelSize = 0;        // the base font size in pixels
+    float unitsToPixels = 1;  // rich-text sizes are given in canvas units
     bool bold = false;
-    int wrapWidth = 0;         // pixels; 0: lines break only at '\n'
-    int outline = 0;           // outline width in pixels; 0: none
-    int lineAlign = 0;         // 0 left, 1 centre, 2 right
+    int wrapWidth = 0;  // pixels; 0: lines break only at '\n'
+    int outline = 0;    // outline width in pixels; 0: none
+    int lineAlign = 0;  // 0 left, 1 centre, 2 right
     float lineSpacing = 1;
     Color baseColor{1, 1, 1, 1};  // rich text only: the colour of untagged runs
     bool operator==(const TextRasterKey&) const = default;
