@@ -241,7 +241,7 @@ TEST_F(HolderTest, OnceRisenTheHolderLevitatesAndGetsItsTarget) {
 
         GameObject& target = h->targetManager->gameObject();
         EXPECT_EQ(target.transform().parent(), nullptr) << "an object of its own";
-        EXPECT_EQ(target.name(), Resources::LoadPrefab("Prefabs/" + h->target.TemplateName())->value("name", ""));
+        EXPECT_EQ(target.name(), Prefabs::Load("Prefabs/" + h->target.TemplateName())->value("name", ""));
         EXPECT_FALSE(h->targetManager->downed);
         EXPECT_FALSE(h->downed);
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 

@@ -23,6 +23,7 @@
 #include "platform/base/Math.h"
 #include "platform/base/Resources.h"
 #include "platform/json/JsonNode.h"
+#include "platform/scene/Prefabs.h"
 
 namespace Quorvane {
 
@@ -163,7 +164,7 @@ protected:
     TemplatePtr ReadTemplate(const char* name) const {
         const auto& m = Member(name);
         if (m == nullptr) return nullptr;
-        return Engine::Resources::LoadPrefab("Prefabs/" + m.Text());
+        return Engine::Prefabs::Load("Prefabs/" + m.Text());
     }
 
     // The dataset this record reads from.

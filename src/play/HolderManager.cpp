@@ -5,6 +5,7 @@
 #include "data/Randomiser.h"
 #include "data/Rank.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"

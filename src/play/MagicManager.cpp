@@ -6,6 +6,7 @@
 #include "data/Randomiser.h"
 #include "data/Sound.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

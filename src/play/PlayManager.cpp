@@ -8,6 +8,7 @@
 #include "data/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Archive.h"

@@ -5,6 +5,7 @@
 #include "data/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"

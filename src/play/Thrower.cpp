@@ -1,6 +1,7 @@
 #include "play/Thrower.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

@@ -6,7 +6,6 @@
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
@@ -434,18 +433,6 @@ bool Animator::Read(const AnimationTrack& t, GameObject& go, Vector4& out) const
             return true;
         }
     }
-    if (auto* r = go.GetComponent<MeshRenderer>()) {
-        const Material& m = r->sharedMaterial();
-        if (t.property == AnimationProperty::Color)
-            out = m.color;
-        else if (t.property == AnimationProperty::Emission)
-            out = m.emission;
-        else if (t.property == AnimationProperty::Alpha)
-            out = {m.color.a, 0, 0, 0};
-        else
-            return false;
-        return true;
-    }
     return false;
 }
 
@@ -506,23 +493,7 @@ bool Animator::WriteGraphic(const AnimationTrack& t, GameObject& go, Vector4 v) 
             if (a->SetAnimatedValue("color", c)) return true;
         }
     }
-    auto* r = go.GetComponent<MeshRenderer>();
-    if (!r) return false;
-    Material& m = r->material();
-    switch (t.property) {
-        case AnimationProperty::Color:
-            m.color = keepAlpha ? Vector4(Vector3(v), m.color.a) : v;
-            return true;
-        case AnimationProperty::Emission:
-            m.emission = keepAlpha ? Vector4(Vector3(v), m.emission.a) : v;
-            return true;
-        case AnimationProperty::Alpha:
-            m.color.a = v.x;
-            if (v.x < 0.999f) m.transparent = true;  // an opaque material would not show the fade
-            return true;
-        default:
-            return false;
-    }
+    return false;
 }
 
 }  // namespace Quorvane::Engine

@@ -13,21 +13,10 @@
 
 #include "platform/anim/AnimationController.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Animatable.h"
 #include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {
-
-// Components that animation may drive besides transforms and mesh renderers (UI images and
-// labels take "color" and "alpha", canvas groups "alpha", and any component may take properties
-// of its own such as "fillAmount"). Values come as up to four numbers in x, y, z, w.
-class IAnimatable {
-public:
-    virtual ~IAnimatable() = default;
-    // Takes the value of a property this component has; false when it has no such property.
-    virtual bool SetAnimatedValue(const std::string& property, const Vector4& value) = 0;
-    // The property's present value (for blending from it); false when it has no such property.
-    virtual bool GetAnimatedValue(const std::string& property, Vector4& value) const = 0;
-};
 
 class Animator : public Behaviour {
 public:

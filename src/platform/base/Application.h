@@ -55,8 +55,19 @@ enum class SystemLanguage {
 
 enum class DeviceType { Desktop, Handheld };
 
+// What the running engine does for the application facade: the engine installs itself, so the
+// facade needs nothing above the base layer.
+class ApplicationHost {
+public:
+    virtual ~ApplicationHost() = default;
+    virtual bool headless() const = 0;
+    virtual void RequestQuit() = 0;
+    virtual void Post(std::function<void()> fn) = 0;  // thread-safe
+};
+
 class Application {
 public:
+    static void SetHost(ApplicationHost* host);  // the running engine, or none
     static std::string persistentDataPath();
     static void persistentDataPath(const std::string& path);  // runner flag and tests
     static SystemLanguage systemLanguage();

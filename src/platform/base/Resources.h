@@ -2,12 +2,9 @@
 // The read-only resource folder. Paths are given without extension ("Database/fruits"); each kind
 // of resource knows its own file endings, so asking for the wrong kind gives none.
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace Quorvane::Engine {
 
@@ -19,10 +16,6 @@ public:
     static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& endings);
     static std::optional<std::string> LoadText(const std::string& path);  // .json, .txt, or no ending
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
-    // Object templates are JSON under the root; parsed once and cached. None when missing or broken
-    // (with an error line naming the file).
-    static std::shared_ptr<const nlohmann::json> LoadPrefab(const std::string& path);
-    static void ClearCache();
 };
 
 }  // namespace Quorvane::Engine

@@ -4,8 +4,28 @@
 
 namespace Quorvane::Engine {
 
+// What the clock of the running engine answers. The engine installs itself as the source, so the
+// facade below needs nothing above the base layer.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    virtual double time() const = 0;
+    virtual float deltaTime() const = 0;
+    virtual float unscaledDeltaTime() const = 0;
+    virtual double unscaledTime() const = 0;
+    virtual float timeScale() const = 0;
+    virtual void timeScale(float scale) = 0;
+    virtual int frameCount() const = 0;
+    virtual int targetFrameRate() const = 0;
+    virtual void targetFrameRate(int fps) = 0;
+    virtual double realtimeSinceStartup() const = 0;
+};
+
 class Time {
 public:
+    // The engine that is running, or none between engines.
+    static void SetSource(TimeSource* source);
+
     static float time();  // scaled seconds since start
     static double timeAsDouble();
     static float deltaTime();          // scaled step of this frame
@@ -20,15 +40,6 @@ public:
     static float realtimeSinceStartup();  // wall clock since start, for measurements only
     static constexpr float kMaxStep = 1.f / 3.f;
     static constexpr float kSimulatedStep = 1.f / 30.f;
-};
-
-// The engine's own random source (random headings, yes/no draws). Seeded by --seed.
-class Random {
-public:
-    static void InitState(unsigned long long seed);
-    static float Range(float minInclusive, float maxInclusive);
-    static int Range(int minInclusive, int maxExclusive);
-    static float value();  // 0..1, both ends included
 };
 
 }  // namespace Quorvane::Engine

@@ -11,10 +11,17 @@
 
 #include "platform/base/Log.h"
 #include "platform/input/Input.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/UiSystem.h"
 
 namespace Quorvane::Engine {
+
+namespace {
+ScriptedInput::TargetLocator& Locator() {
+    static ScriptedInput::TargetLocator locator;
+    return locator;
+}
+}  // namespace
+
+void ScriptedInput::SetTargetLocator(TargetLocator locator) { Locator() = std::move(locator); }
 namespace {
 
 struct Gesture {
@@ -286,14 +293,13 @@ void ScriptedInput::Update(double now) {
                 p.active.push_back(Gesture{s, now});
                 break;
             case Action::Click: {
-                GameObject* go = GameObject::Find(s.target);
-                auto rect = go ? UiSystem::ScreenRectOf(*go) : std::nullopt;
-                if (!rect) {
+                auto centre = Locator() ? Locator()(s.target) : std::nullopt;
+                if (!centre) {
                     Log::Error(s.source + ":" + std::to_string(s.line) + ": no active UI object named \"" + s.target +
                                "\" to click");
                     break;
                 }
-                Vector2 c{rect->x + rect->width * 0.5f, rect->y + rect->height * 0.5f};
+                const Vector2 c = *centre;
                 // Released in the next frame: the input state keeps a press down for one frame.
                 Input::Press(c, 0);
                 Input::Release(c, 0);

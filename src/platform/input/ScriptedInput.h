@@ -14,6 +14,8 @@
 // A coordinate may be a percentage of the screen ("50%"). Pointer actions take an optional
 // "finger N" at the end (default 0) for multi-touch scripts. Events go through Input like real
 // ones, so the device type decides whether they become touches or the mouse.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
     // One line of the format, as the recorder writes it (no newline).
     static std::string Line(double time, Action action, const Vector2& px, int finger = 0);
     static const char* ActionName(Action a);
+
+    // Where a click on a named object lands (screen pixels), or none when no such object is shown.
+    // The UI installs it, so input knows nothing of the UI's layout.
+    using TargetLocator = std::function<std::optional<Vector2>(const std::string& name)>;
+    static void SetTargetLocator(TargetLocator locator);
 };
 
 }  // namespace Quorvane::Engine

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "platform/base/Log.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Archive.h"
+#include "platform/scene/MeshSource.h"
 #include "platform/scene/Registry.h"
 
 namespace Quorvane::Engine {
@@ -35,7 +35,7 @@ uint64_t MeshCollider::geometryVersion() const {
 std::shared_ptr<const Mesh> MeshCollider::sharedMesh() const {
     if (mMesh) return mMesh;
     if (!mParts.empty()) return PartsMesh();
-    if (auto* r = GetComponent<MeshRenderer>()) return r->mesh();
+    if (auto* r = GetComponent<IMeshSource>()) return r->sourceMesh();
     return nullptr;
 }
 
@@ -51,16 +51,16 @@ std::shared_ptr<const Mesh> MeshCollider::PartsMesh() const {
         Matrix4 m;
     };
     std::vector<Piece> pieces;
-    if (auto* r = GetComponent<MeshRenderer>(); r && r->mesh()) pieces.push_back({r->mesh(), Matrix4(1.f)});
+    if (auto* r = GetComponent<IMeshSource>(); r && r->sourceMesh()) pieces.push_back({r->sourceMesh(), Matrix4(1.f)});
     for (const std::string& name : mParts) {
         Transform* t = transform().Find(name);
-        MeshRenderer* r = t ? t->gameObject().GetComponent<MeshRenderer>() : nullptr;
-        if (!r || !r->mesh()) {
+        IMeshSource* r = t ? t->gameObject().GetComponent<IMeshSource>() : nullptr;
+        if (!r || !r->sourceMesh()) {
             Log::Warning("Mesh collider on \"" + gameObject().name() + "\": no piece \"" + name + "\" with a mesh");
             continue;
         }
         // From the local values alone, so every copy of a template comes to the same bits.
-        pieces.push_back({r->mesh(), t->MatrixTo(&transform())});
+        pieces.push_back({r->sourceMesh(), t->MatrixTo(&transform())});
     }
     // Copies of one template share the joined mesh, and with it the physics world's hull.
     std::string key;

@@ -76,4 +76,30 @@ Bounds MeshRenderer::bounds() const {
     return mMesh->bounds.Transformed(transform().localToWorldMatrix());
 }
 
+bool MeshRenderer::GetAnimatedValue(const std::string& property, Vector4& value) const {
+    const Material& m = sharedMaterial();
+    if (property == "color")
+        value = m.color;
+    else if (property == "emission")
+        value = m.emission;
+    else if (property == "alpha")
+        value = {m.color.a, 0, 0, 0};
+    else
+        return false;
+    return true;
+}
+
+bool MeshRenderer::SetAnimatedValue(const std::string& property, const Vector4& value) {
+    if (property == "color")
+        material().color = value;
+    else if (property == "emission")
+        material().emission = value;
+    else if (property == "alpha") {
+        material().color.a = value.x;
+        if (value.x < 0.999f) material().transparent = true;  // an opaque material would not show the fade
+    } else
+        return false;
+    return true;
+}
+
 }  // namespace Quorvane::Engine

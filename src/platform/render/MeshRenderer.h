@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/render/Texture.h"
+#include "platform/scene/Animatable.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Mesh.h"
+#include "platform/scene/MeshSource.h"
 
 namespace Quorvane::Engine {
 
@@ -20,7 +22,7 @@ struct Material {
     bool transparent = false;  // alpha blended, drawn after the opaque objects
 };
 
-class MeshRenderer : public Behaviour {
+class MeshRenderer : public Behaviour, public IAnimatable, public IMeshSource {
 public:
     // Scene fields: "mesh" (a primitive name: box, sphere, cylinder, capsule, cone, torus, plane),
     // "size" (box size, or sphere/cylinder/cone radius in x and height in y), "color", "texture",
@@ -28,6 +30,7 @@ public:
     void Serialize(Archive& a) override;
 
     const std::shared_ptr<const Mesh>& mesh() const { return mMesh; }
+    std::shared_ptr<const Mesh> sourceMesh() const override { return mMesh; }
     void mesh(std::shared_ptr<const Mesh> m) { mMesh = std::move(m); }
 
     // The material for changes: this renderer's own instance, made on first use.
@@ -43,6 +46,10 @@ public:
     Bounds bounds() const;
 
     bool castShadow = true;
+
+    // "color", "emission" and "alpha" of the material; setting one gives this renderer its own.
+    bool SetAnimatedValue(const std::string& property, const Vector4& value) override;
+    bool GetAnimatedValue(const std::string& property, Vector4& value) const override;
 
 private:
     std::shared_ptr<const Mesh> mMesh;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include <SDL2/SDL_events.h>
+
 #include "platform/base/Log.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
-#include "platform/ui/Gui.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -34,6 +34,8 @@ const std::vector<std::pair<int, SystemRegistry::Factory>>& SystemRegistry::All(
 
 EngineCore::EngineCore(EngineOptions options) : mOptions(std::move(options)) {
     gCurrent = this;
+    Time::SetSource(this);
+    Application::SetHost(this);
     mStartWall = mLastWall = std::chrono::steady_clock::now();
     if (!mOptions.resourcesDir.empty()) Resources::SetRoot(mOptions.resourcesDir);
     if (!mOptions.dataDir.empty()) Application::persistentDataPath(mOptions.dataDir);
@@ -61,7 +63,11 @@ EngineCore::~EngineCore() {
     mComponentGraveyard.clear();
     mObjects.clear();
     mSystems.clear();
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        Time::SetSource(nullptr);
+        Application::SetHost(nullptr);
+    }
 }
 
 EngineCore& EngineCore::Current() {
@@ -169,7 +175,7 @@ void EngineCore::Frame() {
     }
     for (auto& s : mSystems) s->LateFrame();
 
-    Gui::BeginFrame();
+    for (auto& s : mSystems) s->BeforeOverlay();
     {
         const size_t n = mBehaviours.size();
         for (size_t i = 0; i < n; ++i) {

@@ -20,6 +20,7 @@
 
 #include "platform/base/Application.h"
 #include "platform/base/Math.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -58,6 +59,7 @@ public:
     virtual void BeginFrame() {}             // advance input and other per-frame state
     virtual void FixedStep(float /*dt*/) {}  // after behaviours' FixedUpdate, once per physics step
     virtual void LateFrame() {}              // after routines and LateUpdate (animation, sound clocks)
+    virtual void BeforeOverlay() {}          // before behaviours' OnGUI (the overlay starts afresh)
     virtual void Render() {}                 // draw the frame and the overlay
     virtual void EndFrame() {}               // after destruction and scene switch
     virtual void Paused(bool /*paused*/) {}  // the app went to the background or came back
@@ -74,7 +76,7 @@ public:
     static bool QV_CONCAT(qvSystem_, __LINE__) =    \
         (::Quorvane::Engine::SystemRegistry::Register(Priority, FactoryLambda), true)
 
-class EngineCore {
+class EngineCore : public TimeSource, public ApplicationHost {
 public:
     explicit EngineCore(EngineOptions options = {});
     ~EngineCore();
@@ -97,7 +99,8 @@ public:
     // Frames until quit, or until the limits (0: none). Returns the number of frames run.
     int Run(int maxFrames = 0, double maxUnscaledSeconds = 0);
     bool quitRequested() const { return mQuit; }
-    void RequestQuit() { mQuit = true; }
+    void RequestQuit() override { mQuit = true; }
+    bool headless() const override { return mOptions.headless; }
 
     // App lifecycle: while paused, game time stands still and sound pauses.
     void SetPaused(bool paused);
@@ -132,16 +135,16 @@ public:
     void MarkPersistent(GameObject* go);
 
     // Time.
-    double time() const { return mTime; }
-    float deltaTime() const { return mDelta; }
-    float unscaledDeltaTime() const { return mUnscaledDelta; }
-    double unscaledTime() const { return mUnscaledTime; }
-    float timeScale() const { return mTimeScale; }
-    void timeScale(float s) { mTimeScale = s < 0 ? 0 : s; }
-    int frameCount() const { return mFrame; }
-    int targetFrameRate() const { return mTargetFps; }
-    void targetFrameRate(int fps) { mTargetFps = fps; }
-    double realtimeSinceStartup() const;
+    double time() const override { return mTime; }
+    float deltaTime() const override { return mDelta; }
+    float unscaledDeltaTime() const override { return mUnscaledDelta; }
+    double unscaledTime() const override { return mUnscaledTime; }
+    float timeScale() const override { return mTimeScale; }
+    void timeScale(float s) override { mTimeScale = s < 0 ? 0 : s; }
+    int frameCount() const override { return mFrame; }
+    int targetFrameRate() const override { return mTargetFps; }
+    void targetFrameRate(int fps) override { mTargetFps = fps; }
+    double realtimeSinceStartup() const override;
     void SetSimulatedStep(float step) { mSimulatedStep = step; }
 
     // Routines.
@@ -151,7 +154,7 @@ public:
     size_t RoutineCount() const;
 
     // Main-thread queue.
-    void Post(std::function<void()> fn);
+    void Post(std::function<void()> fn) override;
 
     // Behaviour moments that the engine calls from inside its own systems.
     static void SafeCall(Behaviour& b, const char* moment, const std::function<void()>& fn);

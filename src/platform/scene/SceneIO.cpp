@@ -7,6 +7,7 @@
 #include "platform/base/Resources.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Prefabs.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -286,7 +287,7 @@ public:
         const json* body = &desc;
         std::shared_ptr<const json> prefab;
         if (desc.contains("prefab") && desc["prefab"].is_string()) {
-            prefab = Resources::LoadPrefab(desc["prefab"].get<std::string>());
+            prefab = Prefabs::Load(desc["prefab"].get<std::string>());
             if (!prefab) {
                 Log::Error("Template \"" + desc["prefab"].get<std::string>() + "\" used in " + mSource + " is missing");
                 return nullptr;
@@ -407,7 +408,7 @@ GameObject* EngineCore::Instantiate(const json& prefab, const Vector3& position,
 
 GameObject* EngineCore::Instantiate(const std::string& prefabPath, const Vector3& position, const Quaternion& rotation,
                                     Transform* parent) {
-    auto prefab = Resources::LoadPrefab(prefabPath);
+    auto prefab = Prefabs::Load(prefabPath);
     if (!prefab) {
         Log::Error("Cannot instantiate \"" + prefabPath + "\": no such template");
         return nullptr;

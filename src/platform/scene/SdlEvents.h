@@ -3,7 +3,7 @@
 // (input, lifecycle). Only engine code includes this.
 #include <functional>
 
-#include <SDL2/SDL_events.h>
+union SDL_Event;  // SDL's own; the backends that read events include its header
 
 namespace Quorvane::Engine::SdlEvents {
 

@@ -2,7 +2,7 @@
 // Fades a part of the interface: its alpha multiplies down the subtree (at 0 nothing of it is
 // drawn, though it all stays active). It can also make the buttons below it ignore clicks, or let
 // pointers pass through it.
-#include "platform/anim/Animator.h"
+#include "platform/scene/Animatable.h"
 #include "platform/scene/Component.h"
 
 namespace Quorvane::Engine {

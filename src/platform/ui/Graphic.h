@@ -3,9 +3,9 @@
 // triangles it adds for its rectangle. Labels, rich labels and images are graphics.
 #include <string>
 
-#include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Animatable.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Gui.h"

@@ -6,8 +6,8 @@
 // element about its pivot.
 #include <optional>
 
-#include "platform/anim/Animator.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Animatable.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Gui.h"
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/ScriptedInput.h"
 #include "platform/render/UiDraw.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -115,6 +117,20 @@ std::optional<Rect> UiSystem::ScreenRectOf(const GameObject& go) {
     });
     return out;
 }
+
+UiSystem::UiSystem() {
+    // A scripted click lands on the centre of the named object as laid out on screen.
+    ScriptedInput::SetTargetLocator([](const std::string& name) -> std::optional<Vector2> {
+        GameObject* go = GameObject::Find(name);
+        auto rect = go ? ScreenRectOf(*go) : std::nullopt;
+        if (!rect) return std::nullopt;
+        return Vector2{rect->x + rect->width * 0.5f, rect->y + rect->height * 0.5f};
+    });
+}
+
+UiSystem::~UiSystem() { ScriptedInput::SetTargetLocator(nullptr); }
+
+void UiSystem::BeforeOverlay() { Gui::BeginFrame(); }
 
 void UiSystem::BeginFrame() {
     if (EventSystem* es = EventSystem::current()) es->Process();

@@ -33,7 +33,10 @@ struct UiElement {
 
 class UiSystem : public EngineSystem {
 public:
+    UiSystem();
+    ~UiSystem() override;
     void BeginFrame() override;
+    void BeforeOverlay() override;
     void Render() override;
 
     // Every active element in drawing order.

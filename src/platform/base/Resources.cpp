@@ -1,0 +1,74 @@
+#include "platform/base/Resources.h"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace Quorvane::Engine {
+
+namespace {
+struct ResState {
+    std::mutex mutex;
+    std::filesystem::path root;
+};
+ResState& Res() {
+    static ResState s;
+    return s;
+}
+std::filesystem::path FindDefaultRoot() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<fs::path> candidates;
+    if (!ec) {
+        fs::path dir = exe.parent_path();
+        candidates.push_back(dir / "resources");
+        candidates.push_back(dir.parent_path() / "share/quorvane/resources");
+    }
+    candidates.push_back(QUORVANE_INSTALL_RESOURCES);
+    candidates.push_back(QUORVANE_SOURCE_RESOURCES);
+    for (auto& c : candidates)
+        if (fs::is_directory(c / "Scenes", ec)) return c;
+    return QUORVANE_SOURCE_RESOURCES;
+}
+}  // namespace
+
+std::filesystem::path Resources::Root() {
+    auto& r = Res();
+    std::lock_guard lock(r.mutex);
+    if (r.root.empty()) r.root = FindDefaultRoot();
+    return r.root;
+}
+void Resources::SetRoot(const std::filesystem::path& root) {
+    auto& r = Res();
+    std::lock_guard lock(r.mutex);
+    r.root = root;
+}
+
+std::optional<std::filesystem::path> Resources::Find(const std::string& path, const std::vector<std::string>& endings) {
+    if (path.empty() || path.find("..") != std::string::npos || path[0] == '/') return std::nullopt;
+    std::error_code ec;
+    auto base = Root() / path;
+    for (auto& e : endings) {
+        auto p = base;
+        p += e;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::optional<std::string> Resources::LoadText(const std::string& path) {
+    auto f = Find(path, {".json", ".txt", ""});
+    if (!f) return std::nullopt;
+    return ReadFile(*f);
+}
+
+}  // namespace Quorvane::Engine
