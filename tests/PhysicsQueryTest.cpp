@@ -1,5 +1,6 @@
 // Ray casts, physics materials as resources, and the physics components read from scene data.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "PhysicsFixture.h"
 #include "platform/physics/CapsuleCollider.h"

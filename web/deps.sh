@@ -292,6 +292,16 @@ EOF
 mkdir -p "$STAGE/share/quorvane-web"
 printf '%s\n' '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]' \
   >"$STAGE/share/quorvane-web/sdl2-link.rsp"
+# With emscripten's toolchain alone, find_package doesn't look here and pkg-config reads the host's
+# desktop .pc files, silently; this toolchain file points both at the prefix.
+cat >"$STAGE/share/quorvane-web/toolchain.cmake" <<'EOF'
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+get_filename_component(QUORVANE_WEB_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+list(APPEND CMAKE_FIND_ROOT_PATH "${QUORVANE_WEB_PREFIX}")
+set(ENV{PKG_CONFIG_LIBDIR} "${QUORVANE_WEB_PREFIX}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(QUORVANE_WEB_SDL2_LINK_RSP "${QUORVANE_WEB_PREFIX}/share/quorvane-web/sdl2-link.rsp")
+EOF
 
 # --- checks, then publish -----------------------------------------------------------------------
 for f in libSDL2.a libfreetype.a libSDL2_ttf.a libSDL2_mixer.a "${BULLET_LIBS[@]/#/lib}"; do

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
@@ -67,7 +69,7 @@ void Animator::Serialize(Archive& a) {
             if (!mControllerPath.empty())
                 Log::Warning("Animation controller " + where +
                              " is given both by \"controller\" and inline; the inline one is used");
-            mInline = data;
+            mInline = std::make_shared<const json>(data);
             controller(AnimationController::Parse(data, where));
         } else if (a.Has("controller")) {
             auto c = mControllerPath.empty() ? nullptr : AnimationController::Load(mControllerPath);
@@ -79,10 +81,11 @@ void Animator::Serialize(Archive& a) {
         return;
     }
     // Written for the dump: the inline controller as given, where the animator is, its values.
-    for (auto& [key, value] : mInline.items()) {
-        json v = value;
-        a.Field(key.c_str(), v);
-    }
+    if (mInline)
+        for (auto& [key, value] : mInline->items()) {
+            json v = value;
+            a.Field(key.c_str(), v);
+        }
     std::string state = currentState();
     a.Field("state", state);
     json values = json::object();
@@ -170,7 +173,7 @@ bool Animator::HasParameter(const std::string& name) const {
 
 void Animator::controller(std::shared_ptr<const AnimationController> c) {
     mController = std::move(c);
-    if (mController && mControllerPath.empty() && mInline.is_null()) mControllerPath = mController->name();
+    if (mController && mControllerPath.empty() && !mInline) mControllerPath = mController->name();
     DeclareParameters();
     mState = -1;
     mTargets.clear();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/anim/AnimationController.h"
 #include "platform/base/Math.h"
@@ -89,7 +89,7 @@ private:
 
     std::shared_ptr<const AnimationController> mController;
     std::string mControllerPath;
-    nlohmann::json mInline;  // an inline controller as given in scene data
+    std::shared_ptr<const nlohmann::json> mInline;  // an inline controller as given in scene data
     std::map<std::string, Param> mParams;
     int mState = -1;
     float mTime = 0;

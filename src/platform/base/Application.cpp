@@ -1,13 +1,13 @@
 #include "platform/base/Application.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/wait.h>
 #include <vector>
 
 #include "platform/base/Log.h"

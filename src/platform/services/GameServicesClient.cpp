@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Application.h"
 #include "platform/base/Log.h"
 #include "platform/scene/GameObject.h"
