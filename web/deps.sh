@@ -74,7 +74,13 @@ for p in "${PACKAGES[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   apt_update
   say "installing ${missing[*]}"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  aptlog=$(mktemp)
+  if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >"$aptlog" 2>&1; then
+    cat "$aptlog"
+    die "apt-get install failed"
+  fi
+  rm -f "$aptlog"
 fi
 
 # --- (b) source package versions ----------------------------------------------------------------
