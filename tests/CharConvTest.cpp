@@ -65,11 +65,11 @@ struct FloatCase {
     const char* fourDigits;
 };
 const FloatCase kFloats[] = {
-    {0x00000000u, "0e+00", "0.000e+00"},      {0x80000000u, "-0e+00", "-0.000e+00"},
-    {0x3f800000u, "1e+00", "1.000e+00"},      {0x3dcccccdu, "1e-01", "1.000e-01"},
-    {0x3e99999au, "3e-01", "3.000e-01"},      {0x4b800000u, "1.6777216e+07", "1.678e+07"},
+    {0x00000000u, "0e+00", "0.000e+00"},         {0x80000000u, "-0e+00", "-0.000e+00"},
+    {0x3f800000u, "1e+00", "1.000e+00"},         {0x3dcccccdu, "1e-01", "1.000e-01"},
+    {0x3e99999au, "3e-01", "3.000e-01"},         {0x4b800000u, "1.6777216e+07", "1.678e+07"},
     {0x00800000u, "1.1754944e-38", "1.175e-38"}, {0x7f7fffffu, "3.4028235e+38", "3.403e+38"},
-    {0x00000001u, "1e-45", "1.401e-45"},      {0x4b189680u, "1e+07", "1.000e+07"},
+    {0x00000001u, "1e-45", "1.401e-45"},         {0x4b189680u, "1e+07", "1.000e+07"},
     {0x47f12065u, "1.2345679e+05", "1.235e+05"}, {0xb48637bdu, "-2.5e-07", "-2.500e-07"},
     {0x5d800000u, "1.1529215e+18", "1.153e+18"}, {0x00000005u, "7e-45", "7.006e-45"},
     {0x007fffffu, "1.1754942e-38", "1.175e-38"}, {0x4c000000u, "3.3554432e+07", "3.355e+07"},
@@ -108,7 +108,9 @@ std::vector<ParseCase> ParseCases() {
     };
 }
 
-std::string Text(const char* buf, std::to_chars_result r) { return std::string(buf, static_cast<std::size_t>(r.ptr - buf)); }
+std::string Text(const char* buf, std::to_chars_result r) {
+    return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
+}
 
 template <typename Writer>
 void CheckWritten(Writer write) {
@@ -196,14 +198,17 @@ TEST(CharConvTest, StoredAndFormattedNumbersAreTheTablesTexts) {
         bool isFloat;
         const char* stored;
     } cases[] = {
-        {0.1, false, "0.1"},           {0.1, true, "0.1"},
-        {1e20, true, "100000000000000000000"}, {2.5e-7, false, "0.00000025"},
-        {1.0 / 3, false, "0.3333333333333333"}, {-0.0, false, "-0"},
+        {0.1, false, "0.1"},
+        {0.1, true, "0.1"},
+        {1e20, true, "100000000000000000000"},
+        {2.5e-7, false, "0.00000025"},
+        {1.0 / 3, false, "0.3333333333333333"},
+        {-0.0, false, "-0"},
         {123456.789, true, "123456.79"},
     };
     for (const auto& c : cases) {
-        const std::string text = c.isFloat ? JsonText::FromFloat(static_cast<float>(c.value))
-                                           : JsonText::FromDouble(c.value);
+        const std::string text =
+            c.isFloat ? JsonText::FromFloat(static_cast<float>(c.value)) : JsonText::FromDouble(c.value);
         EXPECT_EQ(text, c.stored);
         if (c.isFloat)
             EXPECT_EQ(JsonText::ToFloat(text), static_cast<float>(c.value)) << text;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/scene/Engine.h"
@@ -157,30 +158,6 @@ void RunFetch(std::string schemeHostPort, std::string path, int connectSeconds, 
             [report = std::move(report), result = std::move(result)]() mutable { report(std::move(result)); });
 }
 
-// Writes text to file through a temporary beside it, so a crash never leaves half an answer.
-bool WriteWhole(const fs::path& file, const std::string& text, std::string& reason) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            reason = "cannot write " + temp.string();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        reason = "cannot replace " + file.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct RemoteConfigClient::Core {
@@ -223,7 +200,7 @@ struct RemoteConfigClient::Core {
         values = std::move(answer);
         origin = ConfigOrigin::Remote;
         std::string reason;
-        if (!WriteWhole(CacheFile(), result.body, reason))
+        if (!DataFiles::Write(CacheFile(), result.body, reason))
             Log::Warning("Remote configuration not kept for the next run: " + reason);
         Report(ConfigRequestStatus::Success);
     }
@@ -231,13 +208,13 @@ struct RemoteConfigClient::Core {
     void LoadCache() {
         values = JsonNode::Object();
         origin = ConfigOrigin::Default;
-        std::error_code ec;
         fs::path file = CacheFile();
-        if (!fs::exists(file, ec)) return;
-        auto text = Resources::ReadFile(file);
-        auto parsed = JsonNode::Parse(text.value_or(""));
-        if (!text || !parsed || !parsed.node.IsObject()) {
-            Log::Warning("Kept remote configuration " + file.string() + " is unreadable; using the defaults");
+        auto read = DataFiles::Read(file, kMaxResponseBytes);
+        if (read.status == DataFiles::Status::Missing) return;
+        auto parsed = JsonNode::Parse(read.bytes);
+        if (!read || !parsed || !parsed.node.IsObject()) {
+            Log::Warning("Kept remote configuration " + file.string() + " is unreadable (" +
+                         (read ? "not a JSON object" : read.error) + "); using the defaults");
             return;
         }
         values = std::move(parsed.node);
