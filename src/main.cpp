@@ -1,5 +1,6 @@
 // The desktop runner: flags, backend choice, the frame loop.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,11 @@ bool ParseInt(const char* s, long long& out) {
     auto r = std::from_chars(s, s + std::strlen(s), out);
     return r.ec == std::errc() && *r.ptr == '\0';
 }
+// Finite only: a run told to stop at "nan" or "inf" seconds would never stop.
 bool ParseDouble(const char* s, double& out) {
     char* end = nullptr;
     out = std::strtod(s, &end);
-    return end && *end == '\0' && end != s;
+    return end && *end == '\0' && end != s && std::isfinite(out);
 }
 
 bool HasDisplay() {
@@ -120,7 +122,7 @@ const Flag kFlags[] = {
     {"--frames", "--frames N            stop after N frames", true, "a whole number",
      [](const char* v, RunOptions& run) { return ParseInt(v, run.frames) && run.frames >= 0; }},
     {"--seconds", "--seconds S           stop after S seconds (of unscaled time)", true, "a number",
-     [](const char* v, RunOptions& run) { return ParseDouble(v, run.seconds) && !(run.seconds < 0); }},
+     [](const char* v, RunOptions& run) { return ParseDouble(v, run.seconds) && run.seconds >= 0; }},
     {"--scene", "--scene NAME          the first scene the application starts with (the game redirects to Loader)",
      true, "a name", Text<&EngineOptions::firstScene>},
     {"--data-dir", "--data-dir DIR        the persistent data folder (default: $XDG_DATA_HOME/quorvane)", true,
@@ -150,7 +152,8 @@ const Flag kFlags[] = {
     {"--at", "--at S                when to take the screenshot (seconds of game time, default 1)", true, "seconds",
      [](const char* v, RunOptions& run) {
          double at;
-         if (!ParseDouble(v, at) || at < 0) return false;
+         // The time is kept as a float, which a large double would overflow.
+         if (!ParseDouble(v, at) || at < 0 || !std::isfinite(static_cast<float>(at))) return false;
          run.engine.screenshotAt = static_cast<float>(at);
          return true;
      }},
