@@ -1,7 +1,6 @@
 // What outside hands may leave in the persistent folder in place of a data file: a folder, a
 // FIFO, a link to an endless device, a file far too large. Each is refused at once with a line
 // naming it, the game starts and plays on, and the store's own recovery applies.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,10 +27,14 @@ namespace {
 enum class Bad { Folder, Fifo, EndlessDevice, TooLarge };
 const char* Name(Bad b) {
     switch (b) {
-        case Bad::Folder: return "Folder";
-        case Bad::Fifo: return "Fifo";
-        case Bad::EndlessDevice: return "EndlessDevice";
-        case Bad::TooLarge: return "TooLarge";
+        case Bad::Folder:
+            return "Folder";
+        case Bad::Fifo:
+            return "Fifo";
+        case Bad::EndlessDevice:
+            return "EndlessDevice";
+        case Bad::TooLarge:
+            return "TooLarge";
     }
     return "?";
 }
@@ -67,8 +71,9 @@ protected:
     }
     // Runs the game headless for a few seconds of game time; its exit status.
     int RunGame() {
-        const std::string cmd = "timeout 60 '" + std::string(QUORVANE_BINARY) + "' --headless --quiet --seconds 4 --data-dir '" +
-                                mDir.string() + "' --log '" + (mDir / "run.log").string() + "'";
+        const std::string cmd = "timeout 60 '" + std::string(QUORVANE_BINARY) +
+                                "' --headless --quiet --seconds 4 --data-dir '" + mDir.string() + "' --log '" +
+                                (mDir / "run.log").string() + "'";
         return std::system(cmd.c_str());
     }
     std::string Log() { return ReadAll(mDir / "run.log"); }

@@ -154,6 +154,33 @@ void CheckRead(Reader read) {
         EXPECT_EQ(read(bad, bad + std::strlen(bad), d).ec, std::errc::invalid_argument) << bad;
 }
 
+// Numbers as JSON writes them, with exponents: the value and how far the reading got.
+template <typename Reader>
+void CheckReadGeneral(Reader read) {
+    const struct {
+        const char* text;
+        std::errc error;
+        std::uint64_t bits;
+        std::size_t used;
+    } cases[] = {
+        {"1.5e3", std::errc(), 0x4097700000000000ull, 5},   {"2E-7", std::errc(), 0x3e8ad7f29abcaf48ull, 4},
+        {"-0.5e+1", std::errc(), 0xc014000000000000ull, 7}, {"12", std::errc(), 0x4028000000000000ull, 2},
+        {"3e", std::errc(), 0x4008000000000000ull, 1},      {"1e400", std::errc::result_out_of_range, 0, 5},
+        {"4e-400", std::errc::result_out_of_range, 0, 6},   {"e5", std::errc::invalid_argument, 0, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -7;
+        auto r = read(c.text, c.text + std::strlen(c.text), v);
+        EXPECT_EQ(r.ec, c.error) << c.text;
+        if (c.error == std::errc()) {
+            EXPECT_EQ(Bits<std::uint64_t>(v), c.bits) << c.text;
+        }
+        if (c.error != std::errc::invalid_argument) {
+            EXPECT_EQ(static_cast<std::size_t>(r.ptr - c.text), c.used) << c.text;
+        }
+    }
+}
+
 struct Chars {
     template <typename... A>
     auto operator()(A... a) const {
@@ -184,11 +211,13 @@ struct PortableRead {
 TEST(CharConvTest, ThisBuildWritesAndReadsTheTablesTexts) {
     CheckWritten(Chars{});
     CheckRead(Read{});
+    CheckReadGeneral([](const char* f, const char* l, double& v) { return CharConv::FromGeneral(f, l, v); });
 }
 
 TEST(CharConvTest, ThePrintfFormsWriteAndReadTheTablesTexts) {
     CheckWritten(PortableChars{});
     CheckRead(PortableRead{});
+    CheckReadGeneral([](const char* f, const char* l, double& v) { return CharConv::Portable::FromGeneral(f, l, v); });
 }
 
 // The texts the store and the JSON files keep, through the JSON tree and composite formatting.

@@ -1,11 +1,11 @@
 #include "platform/base/DataFiles.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace Quorvane::Engine {

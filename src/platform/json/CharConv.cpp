@@ -125,8 +125,9 @@ std::to_chars_result Rounded(char* first, char* last, double value, int precisio
 }
 
 template <typename T>
-std::from_chars_result Fixed(const char* first, const char* last, T& value) {
-    // The fixed grammar: an optional '-', digits with at most one '.', at least one digit.
+std::from_chars_result Read(const char* first, const char* last, T& value, bool exponent) {
+    // An optional '-', digits with at most one '.', at least one digit; in general form then an
+    // optional exponent, which counts only when digits follow it.
     const char* p = first;
     if (p < last && *p == '-') ++p;
     bool digits = false, nonZero = false, point = false;
@@ -141,6 +142,14 @@ std::from_chars_result Fixed(const char* first, const char* last, T& value) {
         }
     }
     if (!digits) return {first, std::errc::invalid_argument};
+    if (exponent && p < last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < last && (*q == '+' || *q == '-')) ++q;
+        if (q < last && *q >= '0' && *q <= '9') {
+            while (q < last && *q >= '0' && *q <= '9') ++q;
+            p = q;
+        }
+    }
     const std::string text(first, p);
     const T v = ReadBack<T>(text.c_str());
     if (std::isinf(v) || (v == 0 && nonZero)) return {p, std::errc::result_out_of_range};
@@ -159,10 +168,13 @@ std::to_chars_result ToScientific(char* first, char* last, float value, int prec
     return Rounded(first, last, static_cast<double>(value), precision);
 }
 std::from_chars_result FromFixed(const char* first, const char* last, double& value) {
-    return Fixed(first, last, value);
+    return Read(first, last, value, false);
 }
 std::from_chars_result FromFixed(const char* first, const char* last, float& value) {
-    return Fixed(first, last, value);
+    return Read(first, last, value, false);
+}
+std::from_chars_result FromGeneral(const char* first, const char* last, double& value) {
+    return Read(first, last, value, true);
 }
 
 }  // namespace Portable
@@ -186,6 +198,9 @@ std::from_chars_result FromFixed(const char* first, const char* last, double& va
 std::from_chars_result FromFixed(const char* first, const char* last, float& value) {
     return std::from_chars(first, last, value, std::chars_format::fixed);
 }
+std::from_chars_result FromGeneral(const char* first, const char* last, double& value) {
+    return std::from_chars(first, last, value);
+}
 #else
 std::to_chars_result ToScientific(char* first, char* last, double value) {
     return Portable::ToScientific(first, last, value);
@@ -204,6 +219,9 @@ std::from_chars_result FromFixed(const char* first, const char* last, double& va
 }
 std::from_chars_result FromFixed(const char* first, const char* last, float& value) {
     return Portable::FromFixed(first, last, value);
+}
+std::from_chars_result FromGeneral(const char* first, const char* last, double& value) {
+    return Portable::FromGeneral(first, last, value);
 }
 #endif
 

@@ -17,6 +17,8 @@ std::to_chars_result ToScientific(char* first, char* last, float value, int prec
 // to zero from non-zero digits, is result_out_of_range and leaves `value` as it was.
 std::from_chars_result FromFixed(const char* first, const char* last, double& value);
 std::from_chars_result FromFixed(const char* first, const char* last, float& value);
+// The same for a number that may also have an exponent ("1.5e3", "2E-7").
+std::from_chars_result FromGeneral(const char* first, const char* last, double& value);
 
 namespace Portable {
 std::to_chars_result ToScientific(char* first, char* last, double value);
@@ -25,6 +27,7 @@ std::to_chars_result ToScientific(char* first, char* last, double value, int pre
 std::to_chars_result ToScientific(char* first, char* last, float value, int precision);
 std::from_chars_result FromFixed(const char* first, const char* last, double& value);
 std::from_chars_result FromFixed(const char* first, const char* last, float& value);
+std::from_chars_result FromGeneral(const char* first, const char* last, double& value);
 }  // namespace Portable
 
 }  // namespace Quorvane::Engine::CharConv

@@ -1,12 +1,20 @@
 #include "platform/json/JsonBinary.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 namespace Quorvane::Engine {
 namespace {
+
+// The bits of one value as another type (std::bit_cast, which the web's library lacks).
+template <typename To, typename From>
+To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -34,10 +42,10 @@ void PutValue(std::vector<std::uint8_t>& out, const std::string& text) {
             PutU32(out, static_cast<std::uint32_t>(JsonText::ToInt(text)));
             break;
         case JsonBinary::Tag::FloatValue:
-            PutU32(out, std::bit_cast<std::uint32_t>(JsonText::ToFloat(text)));
+            PutU32(out, BitCast<std::uint32_t>(JsonText::ToFloat(text)));
             break;
         case JsonBinary::Tag::DoubleValue:
-            PutU64(out, std::bit_cast<std::uint64_t>(JsonText::ToDouble(text)));
+            PutU64(out, BitCast<std::uint64_t>(JsonText::ToDouble(text)));
             break;
         case JsonBinary::Tag::BoolValue:
             out.push_back(JsonText::ToBool(text) ? 1 : 0);
@@ -235,7 +243,7 @@ private:
             case Tag::DoubleValue: {
                 std::uint64_t raw;
                 if (!in_.U64(raw)) return Truncated(in_.Pos(), "a double");
-                return SetValue(target, Kind::Number, JsonText::FromDouble(std::bit_cast<double>(raw)));
+                return SetValue(target, Kind::Number, JsonText::FromDouble(BitCast<double>(raw)));
             }
             case Tag::BoolValue: {
                 std::uint8_t b;
@@ -245,7 +253,7 @@ private:
             case Tag::FloatValue: {
                 std::uint32_t raw;
                 if (!in_.U32(raw)) return Truncated(in_.Pos(), "a float");
-                return SetValue(target, Kind::Number, JsonText::FromFloat(std::bit_cast<float>(raw)));
+                return SetValue(target, Kind::Number, JsonText::FromFloat(BitCast<float>(raw)));
             }
         }
         result_.unknownTag = tag;

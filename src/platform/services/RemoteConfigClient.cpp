@@ -17,6 +17,7 @@
 #include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/json/CharConv.h"
 #include "platform/scene/Engine.h"
 
 namespace Quorvane::Engine {
@@ -63,7 +64,7 @@ std::string PercentEncode(const std::string& s) {
 bool NumberValue(const JsonNode& node, double& out) {
     if (node.GetKind() != JsonNode::Kind::Number) return false;
     const std::string& t = node.Text();
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    auto r = CharConv::FromGeneral(t.data(), t.data() + t.size(), out);
     return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
 }
 
