@@ -15,6 +15,7 @@
 #include "platform/base/Resources.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/HostLoop.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif
@@ -251,27 +252,34 @@ bool WriteDump(EngineCore& engine, const std::string& path) {
 }
 
 // Runs the engine to the flags' limits; 1 when it cannot draw, or a screenshot or the dump asked for
-// was not written.
+// was not written. In a browser the frames go on after this returns (the page drives them), so
+// what the run needs lives as long as the loop: `run` is the caller's for good.
 int Play(const RunOptions& run) {
-    const EngineOptions& opt = run.engine;
-    int exitCode = 0;
-    EngineCore engine(opt);
+    static int exitCode = 0;
+    auto engine = std::make_shared<EngineCore>(run.engine);
     if (!RendererSystem::startupFailure().empty()) {
         // The log has said it already, unless the console is off.
         if (run.quiet) std::fprintf(stderr, "quorvane: %s\n", RendererSystem::startupFailure().c_str());
         exitCode = 1;
-    } else {
-        engine.Run(static_cast<int>(run.frames), run.seconds);
+        if (!run.dumpPath.empty() && !WriteDump(*engine, run.dumpPath)) exitCode = 1;
+        return exitCode;
+    }
+    // The loop's end owns the engine, so it goes before the log file closes, as the run's last act.
+    EngineCore& running = *engine;
+    HostLoop::Run(running, static_cast<int>(run.frames), run.seconds, [engine = std::move(engine), &run]() mutable {
+        const EngineOptions& opt = run.engine;
         if (!opt.screenshotPath.empty()) {
-            auto* renderer = engine.GetSystem<RendererSystem>();
+            auto* renderer = engine->GetSystem<RendererSystem>();
             if (!renderer || !renderer->screenshotWritten()) {
                 if (run.quiet)
                     std::fprintf(stderr, "quorvane: the screenshot %s was not written\n", opt.screenshotPath.c_str());
                 exitCode = 1;
             }
         }
-    }
-    if (!run.dumpPath.empty() && !WriteDump(engine, run.dumpPath)) exitCode = 1;
+        if (!run.dumpPath.empty() && !WriteDump(*engine, run.dumpPath)) exitCode = 1;
+        engine.reset();
+        Log::CloseFile();
+    });
     return exitCode;
 }
 
@@ -283,7 +291,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "simulate") == 0)
         return Quorvane::Simulate::Simulator::Main(argc - 1, argv + 1);
 #endif
-    RunOptions run;
+    static RunOptions run;  // for good: a browser's frames go on after main returns
     run.engine.headless = false;
     run.engine.simulatedClock = false;
     if (auto status = ParseFlags(argc, argv, run)) return *status;
@@ -294,7 +302,5 @@ int main(int argc, char** argv) {
 
     // The game's start-up always sends the player to the loader; a bare run shows the scene as it is.
     if (!run.bare) Quorvane::InstallGame();
-    const int exitCode = Play(run);
-    Log::CloseFile();
-    return exitCode;
+    return Play(run);
 }

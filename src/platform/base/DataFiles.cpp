@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -74,9 +75,14 @@ DataFiles::ReadResult DataFiles::Read(const fs::path& file, std::size_t maxBytes
         ::close(fd);
         return fail("is larger than " + std::to_string(maxBytes) + " bytes");
     }
-    r.bytes.resize(maxBytes + 1);
+    // Sized by the file, one byte over to see it end; grown only if it grows while being read.
+    r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t done = 0;
-    while (done < r.bytes.size()) {
+    for (;;) {
+        if (done == r.bytes.size()) {
+            if (done > maxBytes) break;
+            r.bytes.resize(std::min(maxBytes + 1, done * 2));
+        }
         ssize_t n = ::read(fd, r.bytes.data() + done, r.bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -201,12 +201,15 @@ void EngineCore::Frame() {
     for (auto& s : mSystems) s->EndFrame();
     mInFrame = false;
 
-    // The frame-rate cap sleeps rather than spins.
+    // The frame-rate cap sleeps rather than spins. A browser never sleeps: its host loop waits for
+    // the page's next animation frame instead.
+#ifndef __EMSCRIPTEN__
     if (!mOptions.simulatedClock && mTargetFps > 0) {
         auto frameEnd = mLastWall + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(1.0 / mTargetFps));
         std::this_thread::sleep_until(frameEnd);
     }
+#endif
 }
 
 int EngineCore::Run(int maxFrames, double maxUnscaledSeconds) {

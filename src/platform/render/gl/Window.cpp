@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/base/Application.h"
+#include "platform/render/gl/GlApi.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SdlEvents.h"
 
@@ -47,9 +47,13 @@ struct Attempt {
 };
 
 bool VersionUsable(bool gles) {
+#ifdef __EMSCRIPTEN__
+    return gles;  // a WebGL 2 context is GL ES 3.0
+#else
     // epoxy reads the version of the current context: 33 for 3.3, 30 for ES 3.0.
     if (gles) return !epoxy_is_desktop_gl() && epoxy_gl_version() >= 30;
     return epoxy_is_desktop_gl() && epoxy_gl_version() >= 33;
+#endif
 }
 
 // Picks the video driver SDL is to start; false when there is no display to use.
@@ -97,6 +101,9 @@ bool StartVideo(const EngineOptions& options, std::string& driver, std::string& 
 // The contexts to try, in order: GL 3.3 core unless GL ES is forced, then GL ES 3.0; each with an
 // alpha channel first.
 std::vector<Attempt> Attempts(bool forceGles) {
+#ifdef __EMSCRIPTEN__
+    forceGles = true;  // the browser has WebGL 2 only
+#endif
     std::vector<Attempt> attempts;
     if (!forceGles) attempts.insert(attempts.end(), {{false, 8}, {false, 0}});
     attempts.insert(attempts.end(), {{true, 8}, {true, 0}});
@@ -154,6 +161,11 @@ GlWindow TryContext(const Attempt& a, const EngineOptions& options, std::string&
 
 // Vsync in a window (adaptive where the driver has it); an offscreen surface is never shown.
 void SetSwapInterval(bool offscreen) {
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames pace the frames; SDL would try to retime a loop not yet handed over.
+    (void)offscreen;
+    return;
+#endif
     if (offscreen)
         SDL_GL_SetSwapInterval(0);
     else if (SDL_GL_SetSwapInterval(-1) != 0)

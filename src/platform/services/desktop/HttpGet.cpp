@@ -33,7 +33,9 @@ std::string Reason(httplib::Error e) {
     }
 }
 
-std::string TooLarge(std::size_t maxBytes) { return "the answer is larger than " + std::to_string(maxBytes / 1024) + " KiB"; }
+std::string TooLarge(std::size_t maxBytes) {
+    return "the answer is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+}
 
 // Stops a client when the deadline passes, unless the request finished first.
 class Watchdog {
