@@ -10,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Game.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"

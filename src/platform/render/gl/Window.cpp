@@ -310,7 +310,10 @@ void Window::UpdatePause() {
 }
 
 void Window::PumpEvents() {
+#ifndef __EMSCRIPTEN__
+    // Paused, a desktop waits for events; a browser stops calling while the tab is hidden anyway.
     if (mPausedByUs) SDL_WaitEventTimeout(nullptr, 100);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Handle(e);

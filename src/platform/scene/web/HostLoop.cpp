@@ -42,7 +42,11 @@ void OneFrame() {
     }
     l.lastFrameMs = now;
     l.engine->Frame();
-    ++l.frames;
+    // The page takes its loading screen away once the game has drawn.
+    if (++l.frames == 1)
+        EM_ASM({
+            if (Module.quorvaneFirstFrame) Module.quorvaneFirstFrame();
+        });
 }
 
 }  // namespace
