@@ -1,4 +1,4 @@
-// Sweeps of fast compound bodies, which Bullet does not sweep itself.
+// Keeping fast bodies from passing through things: Bullet's sweep for one shape, ours for compounds.
 #include <algorithm>
 
 #include "platform/physics/bullet/PhysicsWorldImpl.h"
@@ -6,6 +6,9 @@
 namespace Quorvane::Engine {
 
 namespace {
+
+constexpr float kSweepThreshold = 0.5f;  // sweep a step's motion beyond this share of the body's thickness
+constexpr float kSweepRadius = 0.8f;     // with a sphere this share of the body's thickness
 
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     const PhysicsWorld::Impl* impl;
@@ -37,6 +40,26 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 }  // namespace
+
+// A body of one shape is swept by Bullet; the parts of a compound each by a sphere of their own.
+void PhysicsWorld::Impl::SetUpSweeps(PhysicsBodyData& b, const Solids& solids) {
+    float thinnest = 0;
+    for (auto* c : solids) thinnest = thinnest == 0 ? c->minHalfExtent : std::min(thinnest, c->minHalfExtent);
+    btRigidBody& body = *b.body;
+    b.sweepParts.clear();
+    body.setCcdMotionThreshold(0);
+    if (b.kinematic || !b.continuous || !(thinnest > 0)) return;
+    if (solids.size() == 1) {
+        body.setCcdMotionThreshold(kSweepThreshold * thinnest);
+        body.setCcdSweptSphereRadius(kSweepRadius * thinnest);
+        return;
+    }
+    for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+        float t = solids[static_cast<size_t>(i)]->minHalfExtent;
+        b.sweepParts.push_back({b.compound->getChildTransform(i), kSweepThreshold * t, kSweepRadius * t,
+                                1u << solids[static_cast<size_t>(i)]->layer});
+    }
+}
 
 // Before each internal tick: where the swept bodies start from.
 void PhysicsWorld::Impl::NoteSweepStarts() {

@@ -161,10 +161,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
             w.Unplace(*c);
             c->owner = nullptr;
         }
-    if (b->inWorld) {
-        w.WakeAround(*b->body);
-        w.world.removeRigidBody(b->body.get());
-    }
+    w.TakeOutOfWorld(*b);
     w.ForgetParting(*b);
     std::erase_if(w.bodies, [b](auto& p) { return p.get() == b; });
     rb.mBody = nullptr;

@@ -240,6 +240,8 @@ struct PhysicsWorld::Impl {
 
     // ---- placing colliders and bodies, and syncing them with the scene (Placement.cpp) ----
 
+    using Solids = std::vector<PhysicsColliderData*>;
+
     void Sync(bool step = false);
     void SyncOut();
     void SyncCollider(PhysicsColliderData& cd);
@@ -252,11 +254,16 @@ struct PhysicsWorld::Impl {
     void MoveObject(PhysicsColliderData& cd, const Matrix4& m);
 
     void RebuildBody(PhysicsBodyData& b);
+    void TakeOutOfWorld(PhysicsBodyData& b);
+    Solids SolidsOf(const PhysicsBodyData& b) const;
+    static void ApplySettings(PhysicsBodyData& b, bool hasSolids);
+    void PutIntoWorld(PhysicsBodyData& b, const Solids& solids);
     void ApplyGravity(PhysicsBodyData& b);
     void ClampSpin(PhysicsBodyData& b);
 
     // ---- sweeps of fast compound bodies (CompoundSweeps.cpp) ----
 
+    static void SetUpSweeps(PhysicsBodyData& b, const Solids& solids);
     void NoteSweepStarts();
     void SweepCompounds();
 

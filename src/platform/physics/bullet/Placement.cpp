@@ -11,10 +11,8 @@ namespace {
 
 // A body slower than this for 2 s sleeps. Bullet's own values: a pile of bodies jitters just
 // above anything much lower and never rests (quorvane_physbench shows it).
-constexpr float kSleepLinear = 0.8f;     // m/s
-constexpr float kSleepAngular = 1.0f;    // rad/s
-constexpr float kSweepThreshold = 0.5f;  // sweep a step's motion beyond this share of the body's thickness
-constexpr float kSweepRadius = 0.8f;     // with a sphere this share of the body's thickness
+constexpr float kSleepLinear = 0.8f;   // m/s
+constexpr float kSleepAngular = 1.0f;  // rad/s
 
 btTransform ColliderFrame(const PhysicsColliderData& cd, const Matrix4& world) {
     Vector3 p = Vector3(world * Vector4(cd.center, 1.f));
@@ -22,6 +20,65 @@ btTransform ColliderFrame(const PhysicsColliderData& cd, const Matrix4& world) {
 }
 
 float Damping(float drag) { return 1.f - std::exp(-drag); }  // Bullet's damping is a share per second
+
+// The object's frame, noted as last seen.
+btTransform ReadObjectFrame(PhysicsBodyData& b) {
+    Transform& t = b.rb->transform();
+    b.position = t.position();
+    b.rotation = t.rotation();
+    return btTransform(ToBt(b.rotation), ToBt(b.position));
+}
+
+// The body's shape: its one solid collider's own, else a compound of them all.
+void ShapeBody(PhysicsBodyData& b, const PhysicsWorld::Impl::Solids& solids, const btTransform& objectFrame) {
+    btTransform toObject = objectFrame.inverse();
+    auto frameIn = [&](const PhysicsColliderData& c) {
+        return toObject * ColliderFrame(c, c.collider->transform().localToWorldMatrix());
+    };
+    std::unique_ptr<btCompoundShape> old = std::move(b.compound);  // goes once the body holds the new shape
+    btCollisionShape* shape = nullptr;
+    if (solids.size() == 1) {
+        // The collider's own frame is the body's, so its centre is the centre of mass.
+        b.offset = frameIn(*solids[0]);
+        shape = solids[0]->shape.get();
+    } else {
+        auto compound = std::make_unique<btCompoundShape>(solids.size() > 4, static_cast<int>(solids.size()));
+        // The centre of mass sits at the volume-weighted middle of the parts.
+        std::vector<btTransform> frames;
+        btVector3 sum(0, 0, 0);
+        btScalar total = 0;
+        for (auto* c : solids) {
+            btTransform f = frameIn(*c);
+            frames.push_back(f);
+            btVector3 lo, hi;
+            c->shape->getAabb(f, lo, hi);
+            btVector3 e = hi - lo;
+            btScalar v = std::max(e.x() * e.y() * e.z(), btScalar(1e-9));
+            sum += f.getOrigin() * v;
+            total += v;
+        }
+        btVector3 com = total > 0 ? sum / total : btVector3(0, 0, 0);
+        b.offset = btTransform(btQuaternion::getIdentity(), com);
+        for (size_t i = 0; i < solids.size(); ++i)
+            compound->addChildShape(btTransform(frames[i].getBasis(), frames[i].getOrigin() - com),
+                                    solids[i]->shape.get());
+        shape = compound.get();
+        b.compound = std::move(compound);
+    }
+    b.offsetInverse = b.offset.inverse();
+    b.body->setCollisionShape(shape);
+}
+
+// Puts the body where its object is, with no path of a kinematic body behind it.
+void SetBodyFrame(PhysicsBodyData& b, const btTransform& objectFrame) {
+    btRigidBody& body = *b.body;
+    btTransform frame = objectFrame * b.offset;
+    body.setCenterOfMassTransform(frame);        // also the inertia tensor
+    body.setInterpolationWorldTransform(frame);  // a kinematic body would take the jump here for speed
+    b.lastFrame = frame;
+    b.pathFrom = b.pathTo = frame;
+    b.pathFromTime = b.pathToTime = 0;
+}
 
 }  // namespace
 
@@ -152,66 +209,39 @@ void PhysicsWorld::Impl::ClampSpin(PhysicsBodyData& b) {
     if (len > limit && len > 0) b.body->setAngularVelocity(w * (limit / len));
 }
 
+// The body anew from its colliders and settings: out of the world, shaped, weighed, placed at its
+// object, given its sweeps, and back in.
 void PhysicsWorld::Impl::RebuildBody(PhysicsBodyData& b) {
-    Rigidbody& rb = *b.rb;
-    btRigidBody& body = *b.body;
-    if (b.inWorld) {
-        WakeAround(body);
-        world.removeRigidBody(&body);
-        b.inWorld = false;
-    }
-    std::vector<PhysicsColliderData*> solids;
+    TakeOutOfWorld(b);
+    const Solids solids = SolidsOf(b);
+    const btTransform objectFrame = ReadObjectFrame(b);
+    ShapeBody(b, solids, objectFrame);
+    ApplySettings(b, !solids.empty());
+    SetBodyFrame(b, objectFrame);
+    SetUpSweeps(b, solids);
+    PutIntoWorld(b, solids);
+    b.dirty = false;
+}
+
+void PhysicsWorld::Impl::TakeOutOfWorld(PhysicsBodyData& b) {
+    if (!b.inWorld) return;
+    WakeAround(*b.body);
+    world.removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+// The solid colliders placed on the body, which make its shape.
+PhysicsWorld::Impl::Solids PhysicsWorld::Impl::SolidsOf(const PhysicsBodyData& b) const {
+    Solids solids;
     for (auto& c : colliders)
         if (c->owner == &b && c->placed && !c->trigger && c->shape) solids.push_back(c.get());
+    return solids;
+}
 
-    Transform& t = rb.transform();
-    b.position = t.position();
-    b.rotation = t.rotation();
-    btTransform objectFrame(ToBt(b.rotation), ToBt(b.position));
-    btTransform toObject = objectFrame.inverse();
-    auto frameIn = [&](const PhysicsColliderData& c) {
-        return toObject * ColliderFrame(c, c.collider->transform().localToWorldMatrix());
-    };
-
-    std::unique_ptr<btCompoundShape> old = std::move(b.compound);
-    btCollisionShape* shape = nullptr;
-    float thinnest = 0;
-    uint32_t layers = 0;
-    for (auto* c : solids) {
-        layers |= 1u << c->layer;
-        thinnest = thinnest == 0 ? c->minHalfExtent : std::min(thinnest, c->minHalfExtent);
-    }
-    if (solids.size() == 1) {
-        // The collider's own frame is the body's, so its centre is the centre of mass.
-        b.offset = frameIn(*solids[0]);
-        shape = solids[0]->shape.get();
-    } else {
-        auto compound = std::make_unique<btCompoundShape>(solids.size() > 4, static_cast<int>(solids.size()));
-        // The centre of mass sits at the volume-weighted middle of the parts.
-        std::vector<btTransform> frames;
-        btVector3 sum(0, 0, 0);
-        btScalar total = 0;
-        for (auto* c : solids) {
-            btTransform f = frameIn(*c);
-            frames.push_back(f);
-            btVector3 lo, hi;
-            c->shape->getAabb(f, lo, hi);
-            btVector3 e = hi - lo;
-            btScalar v = std::max(e.x() * e.y() * e.z(), btScalar(1e-9));
-            sum += f.getOrigin() * v;
-            total += v;
-        }
-        btVector3 com = total > 0 ? sum / total : btVector3(0, 0, 0);
-        b.offset = btTransform(btQuaternion::getIdentity(), com);
-        for (size_t i = 0; i < solids.size(); ++i)
-            compound->addChildShape(btTransform(frames[i].getBasis(), frames[i].getOrigin() - com),
-                                    solids[i]->shape.get());
-        shape = compound.get();
-        b.compound = std::move(compound);
-    }
-    b.offsetInverse = b.offset.inverse();
-    body.setCollisionShape(shape);
-
+// The Rigidbody's settings into Bullet: mass and inertia, kinematic or not, damping, sleep.
+void PhysicsWorld::Impl::ApplySettings(PhysicsBodyData& b, bool hasSolids) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
     b.kinematic = rb.mKinematic;
     b.mass = rb.mMass;
     b.continuous = rb.mContinuous;
@@ -224,7 +254,7 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyData& b) {
         body.setAngularVelocity(btVector3(0, 0, 0));
     } else {
         btVector3 inertia(0, 0, 0);
-        if (!solids.empty()) shape->calculateLocalInertia(b.mass, inertia);
+        if (hasSolids) body.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
         // A body with no solid collider still turns when spun.
         if (!(inertia.x() > 0 && inertia.y() > 0 && inertia.z() > 0))
             inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
@@ -238,40 +268,21 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyData& b) {
         body.forceActivationState(DISABLE_DEACTIVATION);
     else if (body.getActivationState() == DISABLE_DEACTIVATION)
         body.forceActivationState(ACTIVE_TAG);
-
-    btTransform frame = objectFrame * b.offset;
-    body.setCenterOfMassTransform(frame);        // also the inertia tensor
-    body.setInterpolationWorldTransform(frame);  // a kinematic body would take the jump here for speed
-    b.lastFrame = frame;
-    b.pathFrom = b.pathTo = frame;
-    b.pathFromTime = b.pathToTime = 0;
     body.setDamping(Damping(b.drag), Damping(b.angularDrag));
     body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+}
 
-    b.sweepParts.clear();
-    body.setCcdMotionThreshold(0);
-    if (!b.kinematic && b.continuous && thinnest > 0) {
-        if (solids.size() == 1) {
-            body.setCcdMotionThreshold(kSweepThreshold * thinnest);
-            body.setCcdSweptSphereRadius(kSweepRadius * thinnest);
-        } else {
-            for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
-                float t = solids[static_cast<size_t>(i)]->minHalfExtent;
-                b.sweepParts.push_back({b.compound->getChildTransform(i), kSweepThreshold * t, kSweepRadius * t,
-                                        1u << solids[static_cast<size_t>(i)]->layer});
-            }
-        }
-    }
-
+void PhysicsWorld::Impl::PutIntoWorld(PhysicsBodyData& b, const Solids& solids) {
+    uint32_t layers = 0;
+    for (auto* c : solids) layers |= 1u << c->layer;
     b.tag = ObjectTag{&b, nullptr, layers, false, !b.kinematic};
-    body.setUserPointer(&b.tag);
+    b.body->setUserPointer(&b.tag);
     if (!b.shaped && !solids.empty() && !b.kinematic) NoteSpawnOverlaps(b);
     b.shaped = b.shaped || !solids.empty();
-    world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, kBodyMask);
+    world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, kBodyMask);
     b.inWorld = true;
     ApplyGravity(b);
-    body.activate(true);
-    b.dirty = false;
+    b.body->activate(true);
 }
 
 void PhysicsWorld::Impl::SyncBody(PhysicsBodyData& b) {
