@@ -1,9 +1,6 @@
 // The physics world's set-up, its step, and the methods PhysicsWorld offers the engine.
 #include "platform/physics/bullet/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-
 #include "platform/base/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/bullet/PhysicsWorldImpl.h"
@@ -15,8 +12,6 @@ QV_REGISTER_SYSTEM(20, [](const EngineOptions&) { return std::make_unique<Physic
 namespace {
 
 int gWorlds = 0;
-
-}  // namespace
 
 // The surfaces of the two colliders in contact decide its friction and bounce.
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
@@ -31,20 +26,18 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     return true;
 }
 
+}  // namespace
+
 // ---- the world ----
 
 PhysicsWorld::Impl::Impl() {
-    filter.impl = this;
+    InstallFilters();
     UseOverlapTestForTriggers();
     world.setGravity(ToBt(gravity));
-    world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setInternalTickCallback(&Impl::PreTick, this, true);
     world.setInternalTickCallback(&Impl::PostTick, this, false);
-    dispatcher.setNearCallback(&NearCallback);
     world.setForceUpdateAllAabbs(false);  // sleeping and static objects keep their boxes
     gContactAddedCallback = &ContactAdded;
-    gCompoundChildShapePairCallback = &ChildPairAllowed;
-    gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
     ++gWorlds;
 }
 
@@ -64,8 +57,7 @@ PhysicsWorld::Impl::~Impl() {
     colliders.clear();
     if (--gWorlds == 0) {
         gContactAddedCallback = nullptr;
-        gCompoundChildShapePairCallback = nullptr;
-        gCompoundCompoundChildShapePairCallback = nullptr;
+        RemoveChildFilters();
     }
 }
 
@@ -75,7 +67,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     clock += dt;
     Sync(true);
     AgeParting();
-    found.clear();
+    ClearFoundPairs();
     world.stepSimulation(dt, 0);
     SyncOut();
     ReportTriggers();
@@ -252,6 +244,6 @@ void PhysicsWorld::gravity(const Vector3& g) {
 
 size_t PhysicsWorld::BodyCount() const { return mImpl->bodies.size(); }
 size_t PhysicsWorld::ColliderCount() const { return mImpl->colliders.size(); }
-size_t PhysicsWorld::TriggerPairCount() const { return mImpl->pairs.size(); }
+size_t PhysicsWorld::TriggerPairCount() const { return mImpl->TriggerPairCount(); }
 
 }  // namespace Quorvane::Engine

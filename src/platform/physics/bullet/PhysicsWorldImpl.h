@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/bullet/PhysicsWorld.h"
@@ -119,33 +121,26 @@ inline PhysicsColliderData* ColliderAt(const btCollisionObject* o, int index) {
 
 // Whether two convex shapes overlap, margins and all. When they are apart, `axis` gets the
 // direction from the first towards the second, where GJK found them closest.
-bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConvexShape& s1, const btTransform& t1,
-                   const btVector3& guess, btVector3* axis = nullptr);
+inline bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConvexShape& s1,
+                          const btTransform& t1, const btVector3& guess, btVector3* axis = nullptr) {
+    btGjkEpaSolver2::sResults r;
+    // Without their margins, which lie round the shapes: apart when the cores are further.
+    if (btGjkEpaSolver2::Distance(&s0, t0, &s1, t1, -guess, r)) {
+        const btVector3 d = r.witnesses[1] - r.witnesses[0];
+        if (axis && !d.fuzzyZero()) *axis = d.normalized();
+        return r.distance < s0.getMargin() + s1.getMargin();
+    }
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;  // else GJK gave up: about touching
+}
 
-enum class TriggerKind { Enter, Stay, Exit };
-
-struct TriggerEvent {
-    TriggerKind kind;
-    Collider* a;
-    Collider* b;
-    GameObject* aBody;  // the objects of their bodies, when not their own
-    GameObject* bBody;
+// The trigger pairs and the reports of a step. Their types stay inside Triggers.cpp: seeing every
+// use of the maps and lists made of them, the compiler inlines those on the step's path.
+struct TriggerBook;
+struct TriggerBookDeleter {
+    void operator()(TriggerBook* book) const;
 };
-
-struct PairKey {
-    uint64_t a, b;
-    auto operator<=>(const PairKey&) const = default;
-};
-struct Pair {
-    PhysicsColliderData* a;  // the trigger (the lower id when both are)
-    PhysicsColliderData* b;
-};
-
-// Callbacks Bullet calls through its globals and its dispatcher.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
-bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1);
-bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
-                  int, int);
+using TriggerBookPtr = std::unique_ptr<TriggerBook, TriggerBookDeleter>;
+TriggerBookPtr MakeTriggerBook();
 
 struct PhysicsWorld::Impl {
     struct PairFilter : btOverlapFilterCallback {
@@ -183,11 +178,7 @@ struct PhysicsWorld::Impl {
     using BodyPair = std::pair<const PhysicsBodyData*, const PhysicsBodyData*>;
     std::map<BodyPair, double> parting;
 
-    std::map<PairKey, Pair> pairs;                   // trigger pairs touching after the last step
-    std::map<PairKey, Pair> found;                   // gathered during a step
-    std::vector<TriggerEvent> pending;               // ends from colliders leaving the world
-    std::vector<Ref<Behaviour>> listeners;           // the handlers of the reports being delivered
-    std::vector<TriggerEvent> exits, enters, stays;  // a step's reports, kept for their storage
+    TriggerBookPtr triggers = MakeTriggerBook();
 
     Impl();
     ~Impl();
@@ -200,6 +191,8 @@ struct PhysicsWorld::Impl {
 
     // ---- filtering (Filtering.cpp) ----
 
+    void InstallFilters();
+    static void RemoveChildFilters();
     static std::array<uint32_t, 32> DefaultLayerMatrix();
     void SetLayerCollision(int a, int b, bool collide);
     bool LayersCollide(int a, int b) const;
@@ -261,7 +254,7 @@ struct PhysicsWorld::Impl {
     void ApplyGravity(PhysicsBodyData& b);
     void ClampSpin(PhysicsBodyData& b);
 
-    // ---- sweeps of fast compound bodies (CompoundSweeps.cpp) ----
+    // ---- sweeps of fast bodies, against tunnelling (CompoundSweeps.cpp) ----
 
     static void SetUpSweeps(PhysicsBodyData& b, const Solids& solids);
     void NoteSweepStarts();
@@ -270,12 +263,12 @@ struct PhysicsWorld::Impl {
     // ---- trigger pairs and their reports (Triggers.cpp) ----
 
     void UseOverlapTestForTriggers();
+    void ClearFoundPairs();
     void CollectTriggerPairs();
     void ReportTriggers();
-    void Notify(GameObject* first, GameObject* second, Collider& other, TriggerKind kind);
-    void Deliver(const TriggerEvent& e);
     void FlushPending();
     void DropPairsOf(PhysicsColliderData& cd);
+    size_t TriggerPairCount() const;
 
     // ---- queries (Queries.cpp) ----
 

@@ -1,25 +1,12 @@
 // Trigger pairs: the overlap test that finds them, gathering them each tick, and their reports.
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
-
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/physics/bullet/PhysicsWorldImpl.h"
 
 namespace Quorvane::Engine {
-
-bool ConvexOverlap(const btConvexShape& s0, const btTransform& t0, const btConvexShape& s1, const btTransform& t1,
-                   const btVector3& guess, btVector3* axis) {
-    btGjkEpaSolver2::sResults r;
-    // Without their margins, which lie round the shapes: apart when the cores are further.
-    if (btGjkEpaSolver2::Distance(&s0, t0, &s1, t1, -guess, r)) {
-        const btVector3 d = r.witnesses[1] - r.witnesses[0];
-        if (axis && !d.fuzzyZero()) *axis = d.normalized();
-        return r.distance < s0.getMargin() + s1.getMargin();
-    }
-    return r.status == btGjkEpaSolver2::sResults::Penetrating;  // else GJK gave up: about touching
-}
 
 namespace {
 
@@ -122,17 +109,86 @@ private:
     bool mApart = false;
 };
 
-GameObject* BodyObject(const PhysicsColliderData& c) {
+enum class TriggerKind { Enter, Stay, Exit };
+
+struct TriggerEvent {
+    TriggerKind kind;
+    Collider* a;
+    Collider* b;
+    GameObject* aBody;  // the objects of their bodies, when not their own
+    GameObject* bBody;
+};
+
+struct PairKey {
+    uint64_t a, b;
+    auto operator<=>(const PairKey&) const = default;
+};
+struct Pair {
+    PhysicsColliderData* a;  // the trigger (the lower id when both are)
+    PhysicsColliderData* b;
+};
+
+// These three run for every report of every step, so they are inline.
+inline GameObject* BodyObject(const PhysicsColliderData& c) {
     if (!c.owner) return nullptr;
     GameObject* go = &c.owner->rb->gameObject();
     return go == &c.collider->gameObject() ? nullptr : go;
 }
 
-TriggerEvent MakeEvent(TriggerKind kind, const Pair& p) {
+inline TriggerEvent MakeEvent(TriggerKind kind, const Pair& p) {
     return {kind, p.a->collider, p.b->collider, BodyObject(*p.a), BodyObject(*p.b)};
 }
 
+// The handlers of both objects, gathered before any of them runs: a handler may destroy or
+// switch off the others (the Refs notice), or add behaviours (they hear from the next report).
+// The list lives on `listeners` as a stack, so a report from inside a handler keeps its own.
+void Notify(std::vector<Ref<Behaviour>>& listeners, GameObject* first, GameObject* second, Collider& other,
+            TriggerKind kind) {
+    const size_t start = listeners.size();
+    for (GameObject* go : {first, second}) {
+        if (!go || !go->IsAlive() || !go->activeInHierarchy()) continue;
+        for (auto& comp : go->components())
+            if (comp->hearsTriggers() && comp->IsAlive()) listeners.emplace_back(static_cast<Behaviour*>(comp.get()));
+    }
+    for (size_t i = start; i < listeners.size(); ++i) {
+        Behaviour* b = listeners[i].get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        switch (kind) {
+            case TriggerKind::Enter:
+                EngineCore::SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); });
+                break;
+            case TriggerKind::Stay:
+                EngineCore::SafeCall(*b, "OnTriggerStay", [&] { b->OnTriggerStay(other); });
+                break;
+            case TriggerKind::Exit:
+                EngineCore::SafeCall(*b, "OnTriggerExit", [&] { b->OnTriggerExit(other); });
+                break;
+        }
+    }
+    listeners.resize(start);
+}
+
+inline void Deliver(std::vector<Ref<Behaviour>>& listeners, const TriggerEvent& e) {
+    Notify(listeners, &e.a->gameObject(), e.aBody, *e.b, e.kind);
+    Notify(listeners, &e.b->gameObject(), e.bBody, *e.a, e.kind);
+}
+
 }  // namespace
+
+// The pairs and reports of the world; their types are this file's alone.
+struct TriggerBook {
+    std::map<PairKey, Pair> pairs;                   // trigger pairs touching after the last step
+    std::map<PairKey, Pair> found;                   // gathered during a step
+    std::vector<TriggerEvent> pending;               // ends from colliders leaving the world
+    std::vector<Ref<Behaviour>> listeners;           // the handlers of the reports being delivered
+    std::vector<TriggerEvent> exits, enters, stays;  // a step's reports, kept for their storage
+};
+
+void TriggerBookDeleter::operator()(TriggerBook* book) const { delete book; }
+
+TriggerBookPtr MakeTriggerBook() { return TriggerBookPtr(new TriggerBook); }
+
+size_t PhysicsWorld::Impl::TriggerPairCount() const { return triggers->pairs.size(); }
 
 // ---- finding the pairs ----
 
@@ -151,6 +207,8 @@ void PhysicsWorld::Impl::UseOverlapTestForTriggers() {
             overlapFuncs.push_back(std::move(f));
         }
 }
+
+void PhysicsWorld::Impl::ClearFoundPairs() { triggers->found.clear(); }
 
 void PhysicsWorld::Impl::CollectTriggerPairs() {
     const int n = dispatcher.getNumManifolds();
@@ -176,7 +234,7 @@ void PhysicsWorld::Impl::CollectTriggerPairs() {
             if (!c0 || !c1 || c0 == c1 || (!c0->trigger && !c1->trigger)) continue;
             if (!LayersMeet(1u << c0->layer, 1u << c1->layer)) continue;
             if (!c0->trigger || (c1->trigger && c1->id < c0->id)) std::swap(c0, c1);
-            found.try_emplace(PairKey{c0->id, c1->id}, Pair{c0, c1});
+            triggers->found.try_emplace(PairKey{c0->id, c1->id}, Pair{c0, c1});
         }
     }
 }
@@ -185,85 +243,55 @@ void PhysicsWorld::Impl::CollectTriggerPairs() {
 
 // After a step: the pairs found against those of the step before, and the reports of the change.
 void PhysicsWorld::Impl::ReportTriggers() {
+    TriggerBook& t = *triggers;
     // Both maps are sorted by key: one walk through them tells the ends, begins and stays.
-    exits.clear();
-    enters.clear();
-    stays.clear();
-    auto was = pairs.begin();
-    for (auto& [key, pair] : found) {
-        for (; was != pairs.end() && was->first < key; ++was)
-            exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
-        if (was != pairs.end() && was->first == key) {
-            stays.push_back(MakeEvent(TriggerKind::Stay, pair));
+    t.exits.clear();
+    t.enters.clear();
+    t.stays.clear();
+    auto was = t.pairs.begin();
+    for (auto& [key, pair] : t.found) {
+        for (; was != t.pairs.end() && was->first < key; ++was)
+            t.exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
+        if (was != t.pairs.end() && was->first == key) {
+            t.stays.push_back(MakeEvent(TriggerKind::Stay, pair));
             ++was;
         } else {
-            enters.push_back(MakeEvent(TriggerKind::Enter, pair));
+            t.enters.push_back(MakeEvent(TriggerKind::Enter, pair));
         }
     }
-    for (; was != pairs.end(); ++was) exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
-    pairs.swap(found);
-    found.clear();
+    for (; was != t.pairs.end(); ++was) t.exits.push_back(MakeEvent(TriggerKind::Exit, was->second));
+    t.pairs.swap(t.found);
+    t.found.clear();
 
     FlushPending();
     // Each list is taken out before its reports go: a handler that steps the world refills it.
-    for (auto* list : {&exits, &enters, &stays}) {
+    for (auto* list : {&t.exits, &t.enters, &t.stays}) {
         std::vector<TriggerEvent> batch;
         batch.swap(*list);
-        for (auto& e : batch) Deliver(e);
+        for (auto& e : batch) Deliver(t.listeners, e);
         batch.clear();
         if (list->empty()) list->swap(batch);  // its storage serves the next step
     }
     FlushPending();
 }
 
-// The handlers of both objects, gathered before any of them runs: a handler may destroy or
-// switch off the others (the Refs notice), or add behaviours (they hear from the next report).
-// The list lives on `listeners` as a stack, so a report from inside a handler keeps its own.
-void PhysicsWorld::Impl::Notify(GameObject* first, GameObject* second, Collider& other, TriggerKind kind) {
-    const size_t start = listeners.size();
-    for (GameObject* go : {first, second}) {
-        if (!go || !go->IsAlive() || !go->activeInHierarchy()) continue;
-        for (auto& comp : go->components())
-            if (comp->hearsTriggers() && comp->IsAlive()) listeners.emplace_back(static_cast<Behaviour*>(comp.get()));
-    }
-    for (size_t i = start; i < listeners.size(); ++i) {
-        Behaviour* b = listeners[i].get();
-        if (!b || !b->isActiveAndEnabled()) continue;
-        switch (kind) {
-            case TriggerKind::Enter:
-                EngineCore::SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(other); });
-                break;
-            case TriggerKind::Stay:
-                EngineCore::SafeCall(*b, "OnTriggerStay", [&] { b->OnTriggerStay(other); });
-                break;
-            case TriggerKind::Exit:
-                EngineCore::SafeCall(*b, "OnTriggerExit", [&] { b->OnTriggerExit(other); });
-                break;
-        }
-    }
-    listeners.resize(start);
-}
-
-void PhysicsWorld::Impl::Deliver(const TriggerEvent& e) {
-    Notify(&e.a->gameObject(), e.aBody, *e.b, e.kind);
-    Notify(&e.b->gameObject(), e.bBody, *e.a, e.kind);
-}
-
 void PhysicsWorld::Impl::FlushPending() {
+    TriggerBook& t = *triggers;
     // Handlers may switch more colliders off; their ends go out in the same flush.
-    for (int round = 0; round < 16 && !pending.empty(); ++round) {
+    for (int round = 0; round < 16 && !t.pending.empty(); ++round) {
         std::vector<TriggerEvent> batch;
-        batch.swap(pending);
-        for (auto& e : batch) Deliver(e);
+        batch.swap(t.pending);
+        for (auto& e : batch) Deliver(t.listeners, e);
     }
 }
 
 // A collider leaving the world ends its pairs; the ends go out at the next flush.
 void PhysicsWorld::Impl::DropPairsOf(PhysicsColliderData& cd) {
-    for (auto it = pairs.begin(); it != pairs.end();) {
+    TriggerBook& t = *triggers;
+    for (auto it = t.pairs.begin(); it != t.pairs.end();) {
         if (it->second.a == &cd || it->second.b == &cd) {
-            pending.push_back(MakeEvent(TriggerKind::Exit, it->second));
-            it = pairs.erase(it);
+            t.pending.push_back(MakeEvent(TriggerKind::Exit, it->second));
+            it = t.pairs.erase(it);
         } else {
             ++it;
         }
