@@ -407,8 +407,8 @@ constexpr auto NoHolders = BrokenFile::Round::NoHolders;
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenResources,
     ::testing::Values(
-        BrokenFile{"AMissingClip", {"Audio/soundloop.wav"}, true, "Audio/soundloop", Plays},
-        BrokenFile{"ACorruptClip", {"Audio/soundloop.wav"}, false, "soundloop.wav", Plays},
+        BrokenFile{"AMissingClip", {"Audio/soundloop.ogg"}, true, "Audio/soundloop", Plays},
+        BrokenFile{"ACorruptClip", {"Audio/soundloop.ogg"}, false, "soundloop.ogg", Plays},
         BrokenFile{"AMissingTexture", {"Images/Watermarks/wood.png"}, true, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptTexture", {"Images/Watermarks/wood.png"}, false, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptSprite", {"Images/UI/speaker.png"}, false, "UI/speaker", Plays},
