@@ -16,9 +16,7 @@ Rank Rank::My() {
     return result;
 }
 
-int Rank::GetThrowsLimit(int targets) const {
-    return targets * (RemoteConfig::GetAverageThrowToHit() - ThrowsDecrease());
-}
+int Rank::GetThrowsLimit(int targets) const { return RemoteConfig::GetThrowsLimit(targets, ThrowsDecrease()); }
 
 std::string Rank::Name() const { return ReadText("name"); }
 int Rank::Points() const { return ReadInt("points", 0); }
