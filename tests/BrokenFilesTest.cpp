@@ -20,7 +20,7 @@ struct BrokenFile {
     const char* name;
     const char* file;  // under resources/
     std::function<std::string(const std::string& old)> change;
-    int exitStatus;     // of a short headless run
+    int exitStatus;      // of a short headless run
     const char* logged;  // in a warning or error line, with the file's name
 };
 void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
@@ -51,9 +51,9 @@ TEST_P(BrokenFiles, AreNamedAndNeverLeaveAnEmptyScreen) {
     const std::string changed = c.change(ReadAll(file));
     std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
     const fs::path log = mDir / "run.log";
-    const std::string cmd = "timeout 60 '" + std::string(QUORVANE_BINARY) + "' --headless --quiet --seconds 5 --resources '" +
-                            (mDir / "resources").string() + "' --data-dir '" + (mDir / "data").string() + "' --log '" +
-                            log.string() + "'";
+    const std::string cmd = "timeout 60 '" + std::string(QUORVANE_BINARY) +
+                            "' --headless --quiet --seconds 5 --resources '" + (mDir / "resources").string() +
+                            "' --data-dir '" + (mDir / "data").string() + "' --log '" + log.string() + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
