@@ -379,8 +379,9 @@ async function remoteConfig() {
 
 // f. Nothing went wrong on the way.
 async function noErrors() {
-  const bad = logs.filter((l) => /^\s*\[error\]/.test(l.text) || l.type === 'pageerror' ||
-    /Progress could not be kept|could not be read from this browser|could not start/.test(l.text));
+  // The game's own error lines, the page's uncaught exceptions, and the browser's errors (a file
+  // of the page that failed to load, a sync that failed).
+  const bad = logs.filter((l) => /^\s*\[error\]/.test(l.text) || l.type === 'pageerror' || l.type === 'error');
   expect(bad.length === 0, bad.map((l) => l.text.trim()).join(' | '));
   return `${logs.length} console lines, none an error`;
 }
@@ -394,6 +395,8 @@ async function finish(status) {
   process.exit(status);
 }
 
+// Only this run's pictures in the folder.
+rmSync(shots, { recursive: true, force: true });
 mkdirSync(shots, { recursive: true });
 try {
   await launch();
