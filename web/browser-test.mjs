@@ -43,8 +43,12 @@ const ABOVE = { x0: FRUIT.x - 80, y0: 240, x1: FRUIT.x + 80, y1: FRUIT.y - 60 };
 const PANEL = { x0: 30, y0: 160, x1: W - 30, y1: 455 };
 
 // The remote-configuration environment the game asks for, as the game's source names it.
-const ENVIRONMENT = (/RemoteConfigEnvironmentID\s*=\s*"([^"]+)"/.exec(
-  readFileSync(join(here, '..', 'src', 'core', 'Config.cpp'), 'utf8')) || [])[1];
+function environmentId() {
+  try {
+    return (/RemoteConfigEnvironmentID\s*=\s*"([^"]+)"/.exec(readFileSync(join(here, '..', 'src', 'core', 'Config.cpp'), 'utf8')) || [])[1];
+  } catch { return undefined; }
+}
+const ENVIRONMENT = environmentId();
 // A credits text of a colour nothing else in the scene has, big enough to count.
 const REMOTE_COLOUR = [255, 43, 214];
 const REMOTE_CREDITS = '<size=96><color=#ff2bd6>Remote credits\nfrom the test</color></size>';
@@ -135,7 +139,8 @@ async function launch() {
   const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args, protocolTimeout: 60000 });
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args, protocolTimeout: 60000,
+    handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
   page = (await browser.pages())[0] || await browser.newPage();
   await page.setViewport({ width: W, height: H, deviceScaleFactor: RATIO, isMobile: true, hasTouch: true });
   page.on('console', (m) => logs.push({ at: Date.now(), text: m.text(), type: m.type(), url: m.location()?.url || '' }));
@@ -386,8 +391,25 @@ async function noErrors() {
   return `${logs.length} console lines, none an error`;
 }
 
-const watchdog = setTimeout(() => { console.log('FAIL the browser test took over 240 s'); finish(1); }, 240000);
+// Stopped in the middle (too long, the script's time limit, Ctrl-C): at once, nothing more
+// printed, the browser's processes and the profile gone too.
+let finishing = false;
+function stop(why) {
+  if (finishing) return;
+  finishing = true;
+  console.log(`FAIL the browser test ${why} after ${elapsed()}`);
+  const pid = browser?.process()?.pid;
+  if (pid) {
+    try { process.kill(-pid, 'SIGKILL'); } catch { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }
+  }
+  if (profile) rmSync(profile, { recursive: true, force: true, maxRetries: 3 });
+  process.exit(1);
+}
+const watchdog = setTimeout(() => stop('took over 240 s'), 240000);
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => stop(`was stopped (${signal})`));
 async function finish(status) {
+  if (finishing) return;
+  finishing = true;
   clearTimeout(watchdog);
   try { await browser?.close(); } catch { /* already gone */ }
   siteServer?.close(); configServer?.close();
