@@ -382,6 +382,20 @@ async function remoteConfig() {
   return `the game asked "${gets[0]}" and says it succeeded; the served credits text covers ${pct(text)} of the panel in its colour`;
 }
 
+// g. A hidden tab pauses the game at once (sound and all), and showing it again resumes it.
+async function pausesWhenHidden() {
+  const m = mark();
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await needLog(/Paused: the game is out of sight/, 5000, m, 'with the tab hidden');
+  const state = await page.evaluate(() => document.visibilityState);
+  const m2 = mark();
+  await page.bringToFront();
+  await other.close();
+  await needLog(/Resumed/, 5000, m2, 'with the tab shown again');
+  return `the page was ${state}: "Paused" at once, "Resumed" when shown again`;
+}
+
 // f. Nothing went wrong on the way.
 async function noErrors() {
   // The game's own error lines, the page's uncaught exceptions, and the browser's errors (a file
@@ -432,6 +446,7 @@ await run('b', 'a tap on Play starts the tutorial', ['a'], tutorial);
 await run('c', 'a swipe throws the apple', ['b'], throwApple);
 await run('d', 'the finished tutorial is kept across a reload', ['c'], completeAndReload);
 await run('e', 'the remote configuration reaches the game', [], remoteConfig);
+await run('g', 'a hidden tab pauses the game', ['a'], pausesWhenHidden);
 await run('f', 'no errors in the console', [], noErrors);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`screenshots in ${shots}; first frame ${firstFrame ?? '-'} ms`);
