@@ -12,14 +12,18 @@
   // player's game at another configuration service, so that one is taken only on a developer's
   // own machine.
   var local = location.hostname === '127.0.0.1' || location.hostname === 'localhost';
-  var allowed = { device: /^(desktop|handheld)$/, seed: /^[0-9]{1,18}$/, lang: /^[A-Za-z]{2}$/ };
-  if (local) allowed['remote-config'] = /^https?:\/\/[^\s]+$/;
+  var allowed = { device: /^(desktop|handheld)$/, seed: /^[0-9]{1,18}$/ };
+  if (local) {
+    allowed['remote-config'] = /^https?:\/\/[^\s]+$/;
+    allowed.scene = /^[A-Za-z]{1,40}$/;  // with bare, a development scene of a build that has them
+    allowed.bare = /^$/;
+  }
   var args = [];
   var query = new URLSearchParams(location.search);
   var touch = 'ontouchstart' in window || navigator.maxTouchPoints > 0;
   if (!query.has('device')) args.push('--device', touch ? 'handheld' : 'desktop');
   query.forEach(function (value, key) {
-    if (allowed[key] && allowed[key].test(value)) args.push('--' + key, value);
+    if (allowed[key] && allowed[key].test(value)) args.push('--' + key, ...(value === '' ? [] : [value]));
     else console.warn('Quorvane: ignoring ' + key + ' in the address');
   });
 

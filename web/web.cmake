@@ -10,6 +10,14 @@ foreach(face DejaVuSans.ttf DejaVuSans-Bold.ttf)
   endif()
 endforeach()
 
+# Development and preview scenes stay out of the page unless asked for (to look at them in a
+# browser: ?bare&scene=PanelPreview on a page served from this machine).
+option(QUORVANE_WEB_DEV_SCENES "Pack the development scenes into the browser build" OFF)
+set(QUORVANE_WEB_EXCLUDE "SHELL:--exclude-file '*/Scenes/Dev/*'")
+if(QUORVANE_WEB_DEV_SCENES)
+  set(QUORVANE_WEB_EXCLUDE "")
+endif()
+
 set(QUORVANE_WEB_LINK
   -sUSE_SDL=0 "@${QUORVANE_WEB_SDL2_LINK_RSP}"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -20,7 +28,7 @@ target_link_options(quorvane PRIVATE ${QUORVANE_WEB_LINK}
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/runtime.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources"
-  "SHELL:--exclude-file '*/Scenes/Dev/*'"
+  ${QUORVANE_WEB_EXCLUDE}
   "SHELL:--preload-file ${QUORVANE_FONT_DIR}/DejaVuSans.ttf@/resources/Fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${QUORVANE_FONT_DIR}/DejaVuSans-Bold.ttf@/resources/Fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/runtime.js)
