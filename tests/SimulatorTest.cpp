@@ -185,6 +185,25 @@ TEST_F(SimulatorTest, RemoteValuesFromTheFileShapeEveryRound) {
     }
 }
 
+// Remote values at and past the game's ceilings: the rounds keep the game's rules as the report
+// checks them (the simulator fails the run otherwise), and no round takes from the stored total.
+TEST_F(SimulatorTest, ValuesAtTheCeilingsKeepTheRulesAndTheTotalOnlyGrows) {
+    const fs::path values =
+        Write("ceilings.json", R"({"PointsForThrowLeft": 2000000000, "PointsForPerfectPlay": 2000000000,
+        "DoubleHitPoints": 2000000000, "TripleHitPoints": -5, "AverageThrowToHit": 2147483647})");
+    const SimRun r = Simulate(
+        "ceilings", "--rounds 4 --seed 5 --start-score 10003 --no-progress --remote '" + values.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.report["remoteAsRead"]["TripleHitPoints"], 0);
+    long long total = 10003;
+    for (const json& round : r.report["roundDetails"]) {
+        EXPECT_LE(round["throwsLimit"].get<int>(), 99) << round.dump();
+        EXPECT_GE(round["stored"].get<long long>(), 0) << round.dump();
+        total += round["stored"].get<long long>();
+    }
+    EXPECT_GE(total, 10003);
+}
+
 // The bot's skill reaches the play: perfect aim needs fewer throws than a wild one, a crazy rate
 // of 0 makes no crazy fruit and a rate of 1 makes most throws crazy.
 TEST_F(SimulatorTest, TheBotsAimAndCrazyRateShowInThePlay) {

@@ -41,9 +41,10 @@ int RankFor(const std::vector<RankInfo>& ranks, long long total) {
     return found;
 }
 
+// The ranks as the game takes them: by their points, and of two on the same points the first in
+// the file.
 std::vector<RankInfo> ParseRanks(const std::string& text) {
     std::vector<RankInfo> out;
-    // File order decides the rank, so the members are read in the order they are written.
     const auto j = nlohmann::ordered_json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return out;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -57,6 +58,10 @@ std::vector<RankInfo> ParseRanks(const std::string& text) {
         r.throwsDecrease = decrease != it.value().end() && decrease->is_number_integer() ? decrease->get<int>() : 0;
         out.push_back(r);
     }
+    std::stable_sort(out.begin(), out.end(), [](const RankInfo& a, const RankInfo& b) { return a.points < b.points; });
+    out.erase(
+        std::unique(out.begin(), out.end(), [](const RankInfo& a, const RankInfo& b) { return a.points == b.points; }),
+        out.end());
     return out;
 }
 
@@ -159,17 +164,21 @@ std::vector<Check> SimulationReport::Checks() const {
                                 std::to_string(r.starsShown));
             if (r.perfect && r.stars != 5)
                 fail(perfect, which + " is perfect with " + std::to_string(r.stars) + " stars");
-            if (r.stored != r.points)
+            // The stored total is held at the int range's end, as the game's store holds it.
+            const long long storable = std::min<long long>(r.points, std::numeric_limits<int>::max() - before);
+            if (r.stored != storable)
                 fail(total,
                      which + " stored " + std::to_string(r.stored) + " of its " + std::to_string(r.points) + " points");
             sumCompleted += r.points;
-            // Targets, multi-hit bonuses, throws left and the perfect bonus make the round's points.
-            const long long made =
+            // Targets, multi-hit bonuses, throws left and the perfect bonus make the round's points; the
+            // game holds a sum past the int range at its end.
+            const long long made = std::min<long long>(
+                std::numeric_limits<int>::max(),
                 r.targetPoints + static_cast<long long>(r.doubles) * RemoteInt(remoteAsRead, "DoubleHitPoints") +
-                static_cast<long long>(r.triples) * RemoteInt(remoteAsRead, "TripleHitPoints") +
-                static_cast<long long>(r.quatros) * RemoteInt(remoteAsRead, "QuatroHitPoints") +
-                static_cast<long long>(r.throwsLimit - r.throws) * RemoteInt(remoteAsRead, "PointsForThrowLeft") +
-                (r.perfect ? RemoteInt(remoteAsRead, "PointsForPerfectPlay") : 0);
+                    static_cast<long long>(r.triples) * RemoteInt(remoteAsRead, "TripleHitPoints") +
+                    static_cast<long long>(r.quatros) * RemoteInt(remoteAsRead, "QuatroHitPoints") +
+                    static_cast<long long>(r.throwsLimit - r.throws) * RemoteInt(remoteAsRead, "PointsForThrowLeft") +
+                    (r.perfect ? RemoteInt(remoteAsRead, "PointsForPerfectPlay") : 0));
             if (made != r.points)
                 fail(adds, which + " has " + std::to_string(r.points) + " points; its targets, bonuses, throws left" +
                                (r.perfect ? " and perfect play" : "") + " make " + std::to_string(made));
@@ -187,9 +196,11 @@ std::vector<Check> SimulationReport::Checks() const {
                  which + " is " + RoundResult::OutcomeName(r.outcome) + (r.problem.empty() ? "" : ": " + r.problem));
         before = totals[i];
     }
-    if (Total() != options.startScore + sumCompleted)
+    const long long expectedTotal =
+        std::min<long long>(options.startScore + sumCompleted, std::numeric_limits<int>::max());
+    if (Total() != expectedTotal)
         fail(total, "the total is " + std::to_string(Total()) + ", the start and the completed rounds make " +
-                        std::to_string(options.startScore + sumCompleted));
+                        std::to_string(expectedTotal));
     return {stars, shown, perfect, adds, total, failed, counted, rank, judged};
 }
 
