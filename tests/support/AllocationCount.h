@@ -1,8 +1,8 @@
 #pragma once
-// Counts the blocks the calling thread takes from operator new while it is alive: the test
-// executable replaces the global operator new (AllocationCount.cpp) to keep the count. For checks
-// that a piece of work costs what its size says; other threads' allocations are not counted, and
-// one count at a time runs on a thread.
+// Counts the heap blocks the calling thread takes while it is alive: the test executable replaces
+// the global operator new to keep the count (or, under AddressSanitizer, hears of every block from
+// the sanitizer's allocator). For checks that a piece of work costs what its size says; other
+// threads' allocations are not counted, and one count at a time runs on a thread.
 #include <cstddef>
 
 namespace QuorvaneTest {
