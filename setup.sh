@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libbullet-dev libglm-dev
   nlohmann-json3-dev libcpp-httplib-dev libstb-dev libgles-dev libegl-dev libgl-dev
   fonts-dejavu-core xvfb xauth clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  sox
+  sox clang-format
 )
 
 missing=()

@@ -10,6 +10,9 @@
 # versions and the build options below: a second run with the same inputs does nothing. Progress
 # goes to stderr; the last line on stdout is the prefix, so callers can do
 #   PREFIX=$(web/deps.sh | tail -1)
+# (it is the only line, so PREFIX=$(web/deps.sh) works too and keeps the exit status).
+# Consumers: cmake -DCMAKE_TOOLCHAIN_FILE=$PREFIX/share/quorvane-web/toolchain.cmake, NODE_PATH as
+# below when linking, and the response file share/quorvane-web/sdl2-link.rsp on the final link.
 # Environment: QUORVANE_WEB_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/quorvane-web),
 #              QUORVANE_WEB_JOBS (default: nproc).
 set -euo pipefail
@@ -71,7 +74,13 @@ for p in "${PACKAGES[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   apt_update
   say "installing ${missing[*]}"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  aptlog=$(mktemp)
+  if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >"$aptlog" 2>&1; then
+    cat "$aptlog"
+    die "apt-get install failed"
+  fi
+  rm -f "$aptlog"
 fi
 
 # --- (b) source package versions ----------------------------------------------------------------
@@ -161,7 +170,7 @@ mkdir -p "$WORK/src" "$WORK/build" "$STAGE" "$LOGS" "$DL"
 say "building $FINAL (logs in $LOGS)"
 printf '%s\n' "$KEY" | sed 's/^/deps:   /'
 
-# Release flags only matter through the toolchain; NODE_PATH lets emcc's JS optimiser find acorn.
+# Debian installs acorn where node doesn't look by itself; emcc's JS optimiser needs it.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # Only our own .pc files: the host's (/usr/lib/.../pkgconfig) describe desktop libraries.
 export PKG_CONFIG_LIBDIR="$STAGE/lib/pkgconfig"
@@ -293,11 +302,12 @@ mkdir -p "$STAGE/share/quorvane-web"
 printf '%s\n' '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]' \
   >"$STAGE/share/quorvane-web/sdl2-link.rsp"
 # With emscripten's toolchain alone, find_package doesn't look here and pkg-config reads the host's
-# desktop .pc files, silently; this toolchain file points both at the prefix.
+# desktop .pc files, silently; this toolchain file points both at the prefix. The prefix goes ahead
+# of emscripten's sysroot, whose stand-in SDL2 config asks for the SDL2 port, which can't be fetched.
 cat >"$STAGE/share/quorvane-web/toolchain.cmake" <<'EOF'
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 get_filename_component(QUORVANE_WEB_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
-list(APPEND CMAKE_FIND_ROOT_PATH "${QUORVANE_WEB_PREFIX}")
+list(PREPEND CMAKE_FIND_ROOT_PATH "${QUORVANE_WEB_PREFIX}")
 set(ENV{PKG_CONFIG_LIBDIR} "${QUORVANE_WEB_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(QUORVANE_WEB_SDL2_LINK_RSP "${QUORVANE_WEB_PREFIX}/share/quorvane-web/sdl2-link.rsp")
@@ -322,7 +332,7 @@ grep -rlIZ --fixed-strings "$STAGE" "$STAGE" | xargs -0 -r sed -i "s|$STAGE|$FIN
 if left=$(grep -rlI --fixed-strings "$WORK" "$STAGE"); then die "still naming $WORK: $left"; fi
 
 printf '%s\n' "$KEY" >"$STAGE/$STAMP_NAME"
-rm -rf "$FINAL"   # never a finished one here (checked above): a stray copy without a stamp
+rm -rf "$FINAL"   # whatever is there has no matching stamp (checked above): a leftover
 mv "$STAGE" "$FINAL"
 rm -rf "$WORK"
 say "built in $((SECONDS - T0)) s"

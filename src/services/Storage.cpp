@@ -1,8 +1,5 @@
 #include "services/Storage.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include "core/EngineLife.h"
 #include "data/Rank.h"
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/json/JsonBinary.h"
 
@@ -34,45 +32,8 @@ const char* kScore = "score";
 const char* kMute = "mute";
 const char* kDemo = "demo";
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-// Writes bytes to path and flushes them to the disk. False with the reason on any failure.
-bool WriteDurably(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& reason) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        reason = "cannot create " + path.string() + ": " + ErrnoText();
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            reason = "cannot write " + path.string() + ": " + ErrnoText();
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        reason = "cannot flush " + path.string() + ": " + ErrnoText();
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        reason = "cannot close " + path.string() + ": " + ErrnoText();
-        return false;
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a failure here loses nothing, so it is not reported.
-void FlushFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+// A store is a few dozen bytes; anything near this is not one.
+constexpr std::size_t kMaxStoreBytes = 1 << 20;
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
 }  // namespace
@@ -93,17 +54,14 @@ std::string Storage::FileName() const {
 
 void Storage::Load() {
     const fs::path file = FileName();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return;  // first run: an empty store
+    auto read = Engine::DataFiles::Read(file, kMaxStoreBytes);
+    if (read.status == Engine::DataFiles::Status::Missing) return;  // first run: an empty store
 
     std::string reason;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        reason = "Error deserializing JSON. The file cannot be read: " + ErrnoText();
+    if (!read) {
+        reason = "Error deserializing JSON. The progress file " + read.error;
     } else {
-        auto decoded = JsonBinary::Decode(std::string_view(bytes));
+        auto decoded = JsonBinary::Decode(std::string_view(read.bytes));
         if (!decoded)
             reason = decoded.message;
         else if (!decoded.node.IsObject())
@@ -114,7 +72,6 @@ void Storage::Load() {
     if (reason.empty()) return;
 
     Log::Error(reason);
-    in.close();
     if (KeepAside(file)) return;
     mSaveAllowed = false;
     Log::Error("The progress file " + file.string() +
@@ -122,12 +79,8 @@ void Storage::Load() {
 }
 
 bool Storage::KeepAside(const fs::path& file) {
-    std::error_code ec;
-    fs::path aside = file.string() + ".unreadable";
-    for (int n = 2; fs::exists(aside, ec) && n < 10000; ++n) aside = file.string() + ".unreadable-" + std::to_string(n);
-    if (fs::exists(aside, ec)) return false;
-    fs::rename(file, aside, ec);
-    if (ec) return false;
+    const fs::path aside = Engine::DataFiles::KeepAside(file);
+    if (aside.empty()) return false;
     Log::Error("The progress file " + file.string() + " could not be read; it is kept as " + aside.string() +
                " and the game starts with an empty store");
     return true;
@@ -139,28 +92,11 @@ void Storage::Save() {
         Log::Error("Progress not saved: " + file.string() + " holds an unreadable store that could not be moved aside");
         return;
     }
-    const fs::path temp = TempFileName();
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) {
-        Log::Error("Progress not saved: cannot create the folder " + file.parent_path().string() + ": " + ec.message());
-        return;
-    }
+    const auto bytes = JsonBinary::Encode(_data);
     std::string reason;
-    if (!WriteDurably(temp, JsonBinary::Encode(_data), reason)) {
-        fs::remove(temp, ec);
+    if (!Engine::DataFiles::Write(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                  reason, beforeReplace))
         Log::Error("Progress not saved to " + file.string() + ": " + reason + "; the previous file is kept");
-        return;
-    }
-    if (beforeReplace && !beforeReplace(temp)) return;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        Log::Error("Progress not saved to " + file.string() + ": cannot replace it with " + temp.string() + ": " +
-                   ec.message() + "; the previous file is kept");
-        fs::remove(temp, ec);
-        return;
-    }
-    FlushFolder(file.parent_path());
 }
 
 void Storage::Reset() {

@@ -1,4 +1,4 @@
-// The runner's drawing flags: a screenshot run, and what it says when it cannot draw.
+// The runner's flags: a screenshot run, what it says when it cannot draw, and bad flag values.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -66,5 +66,41 @@ TEST_F(RenderRunnerTest, AHeadlessScreenshotIsRefusedWithAReason) {
     EXPECT_NE(Read("err.txt").find("--screenshot needs drawing"), std::string::npos) << Read("err.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
+
+struct BadFlag {
+    const char* name;
+    const char* args;
+    const char* message;
+};
+void PrintTo(const BadFlag& c, std::ostream* os) { *os << c.args; }
+
+class RunnerBadFlag : public RenderRunnerTest, public ::testing::WithParamInterface<BadFlag> {};
+
+// Refused before the run starts. The run is bounded by --frames, so a value wrongly taken shows as a
+// run that ends well rather than one that never ends.
+TEST_P(RunnerBadFlag, IsRefusedWithStatus2AndTheFlagsMessage) {
+    const BadFlag& c = GetParam();
+    int rc = Run("", std::string("--headless --frames 1 --quiet ") + c.args);
+    const std::string err = Read("err.txt");
+    EXPECT_EQ(rc, 2) << err;
+    EXPECT_NE(err.find(std::string("quorvane: ") + c.message + " (see --help)"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RunnerBadFlag,
+    ::testing::Values(BadFlag{"SecondsNan", "--seconds nan", "--seconds needs a number"},
+                      BadFlag{"SecondsInf", "--seconds inf", "--seconds needs a number"},
+                      BadFlag{"SecondsMinusInf", "--seconds -inf", "--seconds needs a number"},
+                      BadFlag{"SecondsNegative", "--seconds -1", "--seconds needs a number"},
+                      BadFlag{"SecondsMissing", "--seconds", "--seconds needs a number"},
+                      BadFlag{"AtNan", "--at nan", "--at needs seconds"},
+                      BadFlag{"AtInf", "--at INF", "--at needs seconds"},
+                      BadFlag{"AtBeyondAFloat", "--at 1e300", "--at needs seconds"},
+                      BadFlag{"AtNegative", "--at -0.5", "--at needs seconds"},
+                      BadFlag{"FramesFraction", "--frames 1.5", "--frames needs a whole number"},
+                      BadFlag{"SizeTooSmall", "--size 8x8", "--size needs WxH, for example 1080x1920"},
+                      BadFlag{"DeviceUnknown", "--device phone", "--device needs desktop or handheld"},
+                      BadFlag{"Unknown", "--fast", "unknown option --fast"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

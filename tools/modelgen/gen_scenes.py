@@ -28,7 +28,7 @@ def rest(top):
             "components": [{"type": "BoxCollider", "size": [0.3, 0.02, 0.3]}]}
 
 def write(name, objs):
-    with open(os.path.join(ROOT, "Scenes", name + ".json"), "w") as f:
+    with open(os.path.join(ROOT, "Scenes", "Dev", name + ".json"), "w") as f:
         f.write(fmt_obj({"objects": objs}) + "\n")
 
 FRUITS = ["apple", "banana", "orange", "pear", "plum"]

@@ -1,18 +1,13 @@
 #include "platform/base/Application.h"
 
-#include <spawn.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sys/wait.h>
 #include <vector>
 
+#include "platform/base/DeviceShell.h"
 #include "platform/base/Log.h"
-
-extern char** environ;
 
 namespace Quorvane::Engine {
 
@@ -105,15 +100,7 @@ SystemLanguage Application::systemLanguage() {
         std::lock_guard lock(a.mutex);
         if (a.language) return *a.language;
     }
-    std::string locale;
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) {
-            locale = v;
-            break;
-        }
-    }
-    return LanguageFromLocale(locale);
+    return LanguageFromLocale(DeviceShell::PreferredLocale());
 }
 void Application::systemLanguage(SystemLanguage lang) {
     auto& a = App();
@@ -145,11 +132,9 @@ bool Application::OpenURL(const std::string& url) {
         Log::Warning("Not opening \"" + url + "\": only web addresses are opened");
         return false;
     }
-    // No shell: the address is one argument of xdg-open.
-    std::vector<char*> argv = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
-        Log::Warning("Could not start xdg-open to open " + url);
+    std::string reason;
+    if (!DeviceShell::OpenWebAddress(url, reason)) {
+        Log::Warning("Could not open " + url + ": " + reason);
         return false;
     }
     return true;

@@ -20,6 +20,9 @@ std::filesystem::path FindDefaultRoot() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     std::vector<fs::path> candidates;
+#ifdef __EMSCRIPTEN__
+    candidates.push_back("/resources");  // where the page's data file puts them
+#endif
     if (!ec) {
         fs::path dir = exe.parent_path();
         candidates.push_back(dir / "resources");

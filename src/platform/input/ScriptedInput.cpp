@@ -102,117 +102,145 @@ const char* ScriptedInput::ActionName(Action a) {
     return "?";
 }
 
+namespace {
+
+using Step = ScriptedInput::Step;
+using Action = ScriptedInput::Action;
+using Words = std::vector<std::string>;
+
+bool Reject(std::string& why, std::string reason) {
+    why = std::move(reason);
+    return false;
+}
+
+bool ReadCoordinate(const std::string& s, float& v, bool& percent, std::string& why) {
+    if (Coordinate(s, v, percent)) return true;
+    return Reject(why, "\"" + s + "\" is not a coordinate (pixels, or a percentage like 50%)");
+}
+
+// The two words from `first` on as a point.
+bool ReadPoint(const Words& args, size_t first, ScriptedInput::Point& p, std::string& why) {
+    return ReadCoordinate(args[first], p.x, p.xPercent, why) && ReadCoordinate(args[first + 1], p.y, p.yPercent, why);
+}
+
+bool ReadDuration(const std::string& s, float& duration, std::string& why) {
+    auto d = Number(s);
+    if (!d || *d < 0 || !std::isfinite(static_cast<float>(*d)))
+        return Reject(why, "the duration \"" + s + "\" is not a number of seconds of zero or more");
+    duration = static_cast<float>(*d);
+    return true;
+}
+
+bool ReadAt(const Words& args, Step& st, std::string& why) { return ReadPoint(args, 0, st.from, why); }
+
+bool ReadHold(const Words& args, Step& st, std::string& why) {
+    return ReadPoint(args, 0, st.from, why) && ReadDuration(args[2], st.duration, why);
+}
+
+bool ReadSwipe(const Words& args, Step& st, std::string& why) {
+    return ReadPoint(args, 0, st.from, why) && ReadPoint(args, 2, st.to, why) &&
+           ReadDuration(args[4], st.duration, why);
+}
+
+// The pointer actions: how many values each takes after its word (besides a "finger N" at the
+// end) and what reads them into the step.
+struct PointerSyntax {
+    const char* word;
+    Action action;
+    size_t values;
+    const char* usage;
+    bool (*read)(const Words& args, Step& st, std::string& why);
+};
+
+constexpr PointerSyntax kPointerActions[] = {
+    {"press", Action::Press, 2, "x y", ReadAt},
+    {"release", Action::Release, 2, "x y", ReadAt},
+    {"move", Action::Move, 2, "x y", ReadAt},
+    {"swipe", Action::Swipe, 5, "x0 y0 x1 y1 duration", ReadSwipe},
+    {"hold", Action::Hold, 3, "x y duration", ReadHold},
+};
+
+// Takes a trailing "finger N" off the values.
+bool TakeFinger(Words& args, int& finger, std::string& why) {
+    if (args.size() < 2 || args[args.size() - 2] != "finger") return true;
+    auto f = Number(args.back());
+    if (!f || *f < 0 || *f > 31 || std::floor(*f) != *f)
+        return Reject(why, "\"finger\" needs a whole number from 0 to 31");
+    finger = static_cast<int>(*f);
+    args.resize(args.size() - 2);
+    return true;
+}
+
+bool ReadPointer(const PointerSyntax& syntax, const Words& w, Step& st, std::string& why) {
+    st.action = syntax.action;
+    Words args(w.begin() + 2, w.end());
+    if (!TakeFinger(args, st.finger, why)) return false;
+    if (args.size() != syntax.values)
+        return Reject(why, "'" + std::string(syntax.word) + "' needs " + syntax.usage + ", got " +
+                               std::to_string(args.size()) + " value" + (args.size() == 1 ? "" : "s"));
+    return syntax.read(args, st, why);
+}
+
+// The rest of the line is the name: object names may hold spaces.
+bool ReadClick(const std::string& line, Step& st, std::string& why) {
+    size_t at = line.find("click") + 5;
+    st.action = Action::Click;
+    st.target = Trim(line.substr(at));
+    if (st.target.empty()) return Reject(why, "'click' needs the name of a UI object");
+    return true;
+}
+
+// A line's step from its words: the time, the action word, what the action takes.
+bool ReadStep(const std::string& line, const Words& w, Step& st, std::string& why) {
+    auto time = Number(w[0]);
+    if (!time) return Reject(why, "\"" + w[0] + "\" is not a time in seconds");
+    if (*time < 0) return Reject(why, "the time " + w[0] + " is negative");
+    st.time = *time;
+    if (w.size() < 2) return Reject(why, "an action is missing after the time");
+    const std::string& verb = w[1];
+    if (verb == "click") return ReadClick(line, st, why);
+    for (const PointerSyntax& syntax : kPointerActions)
+        if (verb == syntax.word) return ReadPointer(syntax, w, st, why);
+    return Reject(why, "unknown action \"" + verb + "\" (press, release, move, swipe, hold or click)");
+}
+
+// The line without its comment, trimmed.
+std::string Content(const std::string& raw) {
+    std::string line = raw;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    return Trim(line);
+}
+
+Words Split(const std::string& line) {
+    std::istringstream words(line);
+    Words w;
+    for (std::string t; words >> t;) w.push_back(t);
+    return w;
+}
+
+}  // namespace
+
 std::vector<ScriptedInput::Step> ScriptedInput::Parse(const std::string& text, const std::string& source, int* errors) {
     std::vector<Step> out;
     int bad = 0;
     std::istringstream in(text);
     std::string raw;
-    int lineNo = 0;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        auto fail = [&](const std::string& why) {
-            Log::Error(source + ":" + std::to_string(lineNo) + ": " + why + "; line skipped");
-            ++bad;
-        };
-        std::string line = raw;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string t; words >> t;) w.push_back(t);
-        if (w.empty()) continue;  // only white space the trimming leaves (vertical tabs, form feeds)
-
+    for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
+        const std::string line = Content(raw);
+        // Blank lines and comments, and lines of only the white space the trimming leaves (vertical
+        // tabs, form feeds), have no words.
+        const Words w = Split(line);
+        if (w.empty()) continue;
         Step st;
         st.source = source;
         st.line = lineNo;
-        auto time = Number(w[0]);
-        if (!time) {
-            fail("\"" + w[0] + "\" is not a time in seconds");
-            continue;
-        }
-        if (*time < 0) {
-            fail("the time " + w[0] + " is negative");
-            continue;
-        }
-        st.time = *time;
-        if (w.size() < 2) {
-            fail("an action is missing after the time");
-            continue;
-        }
-        const std::string& verb = w[1];
-        if (verb == "click") {
-            // The rest of the line is the name: object names may hold spaces.
-            size_t at = line.find("click") + 5;
-            st.action = Action::Click;
-            st.target = Trim(line.substr(at));
-            if (st.target.empty()) {
-                fail("'click' needs the name of a UI object");
-                continue;
-            }
+        std::string why;
+        if (ReadStep(line, w, st, why)) {
             out.push_back(st);
-            continue;
+        } else {
+            Log::Error(source + ":" + std::to_string(lineNo) + ": " + why + "; line skipped");
+            ++bad;
         }
-
-        size_t numbers = 0;
-        if (verb == "press")
-            st.action = Action::Press, numbers = 2;
-        else if (verb == "release")
-            st.action = Action::Release, numbers = 2;
-        else if (verb == "move")
-            st.action = Action::Move, numbers = 2;
-        else if (verb == "swipe")
-            st.action = Action::Swipe, numbers = 5;
-        else if (verb == "hold")
-            st.action = Action::Hold, numbers = 3;
-        else {
-            fail("unknown action \"" + verb + "\" (press, release, move, swipe, hold or click)");
-            continue;
-        }
-        static const char* usage[] = {"x y", "x y", "x y", "x0 y0 x1 y1 duration", "x y duration", ""};
-        std::vector<std::string> args(w.begin() + 2, w.end());
-        if (args.size() >= 2 && args[args.size() - 2] == "finger") {
-            auto f = Number(args.back());
-            if (!f || *f < 0 || *f > 31 || std::floor(*f) != *f) {
-                fail("\"finger\" needs a whole number from 0 to 31");
-                continue;
-            }
-            st.finger = static_cast<int>(*f);
-            args.resize(args.size() - 2);
-        }
-        if (args.size() != numbers) {
-            fail("'" + verb + "' needs " + usage[static_cast<int>(st.action)] + ", got " + std::to_string(args.size()) +
-                 " value" + (args.size() == 1 ? "" : "s"));
-            continue;
-        }
-        bool ok = true;
-        std::string badWord;
-        auto coord = [&](const std::string& s, float& v, bool& pct) {
-            if (ok && !Coordinate(s, v, pct)) {
-                ok = false;
-                badWord = s;
-            }
-        };
-        coord(args[0], st.from.x, st.from.xPercent);
-        coord(args[1], st.from.y, st.from.yPercent);
-        if (st.action == Action::Swipe) {
-            coord(args[2], st.to.x, st.to.xPercent);
-            coord(args[3], st.to.y, st.to.yPercent);
-        }
-        if (!ok) {
-            fail("\"" + badWord + "\" is not a coordinate (pixels, or a percentage like 50%)");
-            continue;
-        }
-        if (st.action == Action::Swipe || st.action == Action::Hold) {
-            auto d = Number(args.back());
-            if (!d || *d < 0 || !std::isfinite(static_cast<float>(*d))) {
-                fail("the duration \"" + args.back() + "\" is not a number of seconds of zero or more");
-                continue;
-            }
-            st.duration = static_cast<float>(*d);
-        }
-        out.push_back(st);
     }
     if (errors) *errors = bad;
     return out;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/json/CharConv.h"
+
 namespace Quorvane::Engine {
 namespace {
 
@@ -47,17 +49,16 @@ Decimal FromScientific(const char* p, const char* end) {
 // The shortest digits that read back to the value (as a float when isFloat).
 Decimal Shortest(double v, bool isFloat) {
     char buf[64];
-    auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
-                     : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    auto r = isFloat ? CharConv::ToScientific(buf, buf + sizeof buf, static_cast<float>(v))
+                     : CharConv::ToScientific(buf, buf + sizeof buf, v);
     return FromScientific(buf, r.ptr);
 }
 
 // The value rounded to sig significant digits.
 Decimal Significant(double v, bool isFloat, int sig) {
     char buf[64];
-    auto r = isFloat
-                 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific, sig - 1)
-                 : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
+    auto r = isFloat ? CharConv::ToScientific(buf, buf + sizeof buf, static_cast<float>(v), sig - 1)
+                     : CharConv::ToScientific(buf, buf + sizeof buf, v, sig - 1);
     return FromScientific(buf, r.ptr);
 }
 

@@ -1,12 +1,20 @@
 #include "platform/json/JsonBinary.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 namespace Quorvane::Engine {
 namespace {
+
+// The bits of one value as another type (std::bit_cast, which the web's library lacks).
+template <typename To, typename From>
+To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -34,10 +42,10 @@ void PutValue(std::vector<std::uint8_t>& out, const std::string& text) {
             PutU32(out, static_cast<std::uint32_t>(JsonText::ToInt(text)));
             break;
         case JsonBinary::Tag::FloatValue:
-            PutU32(out, std::bit_cast<std::uint32_t>(JsonText::ToFloat(text)));
+            PutU32(out, BitCast<std::uint32_t>(JsonText::ToFloat(text)));
             break;
         case JsonBinary::Tag::DoubleValue:
-            PutU64(out, std::bit_cast<std::uint64_t>(JsonText::ToDouble(text)));
+            PutU64(out, BitCast<std::uint64_t>(JsonText::ToDouble(text)));
             break;
         case JsonBinary::Tag::BoolValue:
             out.push_back(JsonText::ToBool(text) ? 1 : 0);
@@ -140,139 +148,159 @@ JsonBinary::DecodeResult JsonBinary::Decode(std::string_view bytes) {
     return Decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-JsonBinary::DecodeResult JsonBinary::Decode(std::span<const std::uint8_t> bytes) {
+// Reads one tree without recursion: the containers being filled wait on a stack, each with the
+// number of children it still expects.
+class JsonBinary::Decoder {
+public:
+    Decoder(std::span<const std::uint8_t> bytes, DecodeResult& result) : in_(bytes), result_(result) {}
+
+    // The tree into root; false with the failure in the result.
+    bool Read(JsonNode& root) {
+        if (!ReadNode(root)) return false;
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.remaining == 0) {
+                stack_.pop_back();
+                continue;
+            }
+            --f.remaining;
+            JsonNode* target = NextChild(*f.node);  // f may be invalidated by ReadNode below
+            if (!target || !ReadNode(*target)) return false;
+        }
+        return true;
+    }
+    std::size_t Pos() const { return in_.Pos(); }
+
+private:
     using Kind = JsonNode::Kind;
-    DecodeResult result;
-    Reader in(bytes);
 
-    auto fail = [&](Error e, std::size_t at, std::string reason) {
-        result.error = e;
-        result.offset = at;
-        result.message = kPrefix + std::move(reason);
+    bool Fail(Error e, std::size_t at, std::string reason) {
+        result_.error = e;
+        result_.offset = at;
+        result_.message = kPrefix + std::move(reason);
         return false;
-    };
-    auto truncated = [&](std::size_t at, const char* what) {
-        return fail(Error::Truncated, at,
+    }
+    bool Truncated(std::size_t at, const char* what) {
+        return Fail(Error::Truncated, at,
                     "Unexpected end of data at byte " + std::to_string(at) + " while reading " + what);
-    };
+    }
+    bool InvalidLength(std::size_t at, const char* what) {
+        return Fail(Error::BadLength, at, std::string("Invalid length of ") + what + " at byte " + std::to_string(at));
+    }
 
-    auto readString = [&](std::string& out, const char* what) {
-        std::size_t start = in.Pos();
-        std::uint32_t length = 0;
+    // The byte count in front of a string: 7 bits a byte, lowest first, at most 31 bits in all.
+    bool ReadLength(std::size_t start, const char* what, std::uint32_t& length) {
+        length = 0;
         for (int shift = 0;; shift += 7) {
             std::uint8_t b;
-            if (!in.Byte(b)) return truncated(in.Pos(), what);
-            if (shift == 28 && (b & 0xF0) != 0)
-                return fail(Error::BadLength, start,
-                            std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
+            if (!in_.Byte(b)) return Truncated(in_.Pos(), what);
+            if (shift == 28 && (b & 0xF0) != 0) return InvalidLength(start, what);
             length |= std::uint32_t{b & 0x7Fu} << shift;
             if (!(b & 0x80)) break;
         }
-        if (length > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-            return fail(Error::BadLength, start,
-                        std::string("Invalid length of ") + what + " at byte " + std::to_string(start));
-        if (length > in.Left())
-            return fail(Error::BadLength, start,
-                        std::string("Length ") + std::to_string(length) + " of " + what + " at byte " +
-                            std::to_string(start) + " runs past the end of the data (" + std::to_string(in.Left()) +
-                            " bytes left)");
-        in.Take(length, out);
+        if (length > std::uint32_t(std::numeric_limits<std::int32_t>::max())) return InvalidLength(start, what);
         return true;
-    };
+    }
+
+    bool ReadString(std::string& out, const char* what) {
+        const std::size_t start = in_.Pos();
+        std::uint32_t length = 0;
+        if (!ReadLength(start, what, length)) return false;
+        if (length > in_.Left())
+            return Fail(Error::BadLength, start,
+                        std::string("Length ") + std::to_string(length) + " of " + what + " at byte " +
+                            std::to_string(start) + " runs past the end of the data (" + std::to_string(in_.Left()) +
+                            " bytes left)");
+        in_.Take(length, out);
+        return true;
+    }
+
+    // The slot for the next element or member of parent; none when a member's key cannot be read.
+    JsonNode* NextChild(JsonNode& parent) {
+        if (parent.kind_ != Kind::Object) return parent.AppendChild(std::make_unique<JsonNode>());
+        if (!ReadString(key_, "a key")) return nullptr;
+        // A key that occurs twice keeps its first position and takes the later value.
+        return &parent.MemberForWrite(key_);
+    }
+
+    // One node's tag and payload into target.
+    bool ReadNode(JsonNode& target) {
+        const std::size_t at = in_.Pos();
+        std::uint8_t tag;
+        if (!in_.Byte(tag)) return Truncated(at, "a tag");
+        switch (static_cast<Tag>(tag)) {
+            case Tag::Array:
+            case Tag::Class:
+                return ReadContainer(static_cast<Tag>(tag), at, target);
+            case Tag::Value:
+                target.kind_ = Kind::String;
+                return ReadString(target.text_, "a string");
+            case Tag::IntValue: {
+                std::uint32_t raw;
+                if (!in_.U32(raw)) return Truncated(in_.Pos(), "an integer");
+                return SetValue(target, Kind::Number, JsonText::FromInt(static_cast<std::int32_t>(raw)));
+            }
+            case Tag::DoubleValue: {
+                std::uint64_t raw;
+                if (!in_.U64(raw)) return Truncated(in_.Pos(), "a double");
+                return SetValue(target, Kind::Number, JsonText::FromDouble(BitCast<double>(raw)));
+            }
+            case Tag::BoolValue: {
+                std::uint8_t b;
+                if (!in_.Byte(b)) return Truncated(in_.Pos(), "a boolean");
+                return SetValue(target, Kind::Bool, b ? "true" : "false");
+            }
+            case Tag::FloatValue: {
+                std::uint32_t raw;
+                if (!in_.U32(raw)) return Truncated(in_.Pos(), "a float");
+                return SetValue(target, Kind::Number, JsonText::FromFloat(BitCast<float>(raw)));
+            }
+        }
+        result_.unknownTag = tag;
+        return Fail(Error::UnknownTag, at, "Unknown tag: " + std::to_string(tag));
+    }
+
+    static bool SetValue(JsonNode& target, Kind kind, std::string text) {
+        target.kind_ = kind;
+        target.text_ = std::move(text);
+        return true;
+    }
+
+    // A container's count; a non-empty one goes on the stack to be filled.
+    bool ReadContainer(Tag tag, std::size_t at, JsonNode& target) {
+        std::uint32_t raw;
+        if (!in_.U32(raw)) return Truncated(in_.Pos(), "a count");
+        auto count = static_cast<std::int32_t>(raw);
+        target.kind_ = tag == Tag::Array ? Kind::Array : Kind::Object;
+        if (count <= 0) return true;
+        // every element takes at least one byte, every member at least two
+        std::uint64_t least = std::uint64_t(count) * (tag == Tag::Array ? 1 : 2);
+        if (least > in_.Left())
+            return Fail(Error::BadLength, at,
+                        "Count " + std::to_string(count) + " at byte " + std::to_string(at) +
+                            " exceeds the remaining data (" + std::to_string(in_.Left()) + " bytes)");
+        target.children_.reserve(std::size_t(count));
+        stack_.push_back({&target, count});
+        return true;
+    }
 
     struct Frame {
         JsonNode* node;
         std::int64_t remaining;
     };
-    std::vector<Frame> stack;
+    Reader in_;
+    DecodeResult& result_;
+    std::vector<Frame> stack_;
+    std::string key_;
+};
 
-    // Reads one node's tag and payload into target; a non-empty container is pushed onto the stack.
-    auto readNode = [&](JsonNode& target) {
-        std::size_t at = in.Pos();
-        std::uint8_t tag;
-        if (!in.Byte(tag)) return truncated(at, "a tag");
-        switch (tag) {
-            case 1:
-            case 2: {
-                std::uint32_t raw;
-                if (!in.U32(raw)) return truncated(in.Pos(), "a count");
-                auto count = static_cast<std::int32_t>(raw);
-                target.kind_ = tag == 1 ? Kind::Array : Kind::Object;
-                if (count <= 0) return true;
-                // every element takes at least one byte, every member at least two
-                std::uint64_t least = std::uint64_t(count) * (tag == 1 ? 1 : 2);
-                if (least > in.Left())
-                    return fail(Error::BadLength, at,
-                                "Count " + std::to_string(count) + " at byte " + std::to_string(at) +
-                                    " exceeds the remaining data (" + std::to_string(in.Left()) + " bytes)");
-                target.children_.reserve(std::size_t(count));
-                stack.push_back({&target, count});
-                return true;
-            }
-            case 3:
-                target.kind_ = Kind::String;
-                return readString(target.text_, "a string");
-            case 4: {
-                std::uint32_t raw;
-                if (!in.U32(raw)) return truncated(in.Pos(), "an integer");
-                target.kind_ = Kind::Number;
-                target.text_ = JsonText::FromInt(static_cast<std::int32_t>(raw));
-                return true;
-            }
-            case 5: {
-                std::uint64_t raw;
-                if (!in.U64(raw)) return truncated(in.Pos(), "a double");
-                target.kind_ = Kind::Number;
-                target.text_ = JsonText::FromDouble(std::bit_cast<double>(raw));
-                return true;
-            }
-            case 6: {
-                std::uint8_t b;
-                if (!in.Byte(b)) return truncated(in.Pos(), "a boolean");
-                target.kind_ = Kind::Bool;
-                target.text_ = b ? "true" : "false";
-                return true;
-            }
-            case 7: {
-                std::uint32_t raw;
-                if (!in.U32(raw)) return truncated(in.Pos(), "a float");
-                target.kind_ = Kind::Number;
-                target.text_ = JsonText::FromFloat(std::bit_cast<float>(raw));
-                return true;
-            }
-            default:
-                result.unknownTag = tag;
-                return fail(Error::UnknownTag, at, "Unknown tag: " + std::to_string(tag));
-        }
-    };
-
+JsonBinary::DecodeResult JsonBinary::Decode(std::span<const std::uint8_t> bytes) {
+    DecodeResult result;
+    Decoder decoder(bytes, result);
     JsonNode root;
-    bool ok = readNode(root);
-    std::string key;
-    while (ok && !stack.empty()) {
-        Frame& f = stack.back();
-        if (f.remaining == 0) {
-            stack.pop_back();
-            continue;
-        }
-        --f.remaining;
-        JsonNode* parent = f.node;  // f may be invalidated by readNode below
-        JsonNode* target;
-        if (parent->kind_ == Kind::Object) {
-            if (!readString(key, "a key")) {
-                ok = false;
-                break;
-            }
-            // A key that occurs twice keeps its first position and takes the later value.
-            target = &parent->MemberForWrite(key);
-        } else {
-            target = parent->AppendChild(std::make_unique<JsonNode>());
-        }
-        ok = readNode(*target);
-    }
-    if (!ok) return result;  // the partial tree is released iteratively
+    if (!decoder.Read(root)) return result;  // the partial tree is released iteratively
     result.node = std::move(root);
-    result.bytesRead = in.Pos();
+    result.bytesRead = decoder.Pos();
     return result;
 }
 

@@ -74,6 +74,9 @@ public:
     // the text back exactly, else Value. "7" -> IntValue, "007" -> Value, "1.5" -> FloatValue,
     // "true" -> BoolValue, "True" -> Value.
     static Tag ValueTag(std::string_view text);
+
+private:
+    class Decoder;  // reads the tree for Decode, in JsonBinary.cpp
 };
 
 }  // namespace Quorvane::Engine

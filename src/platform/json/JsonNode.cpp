@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/CharConv.h"
+
 namespace Quorvane::Engine {
 
 // ---------------------------------------------------------------------------------------------
@@ -63,7 +65,7 @@ T ReadDecimal(std::string_view text) {
     thread_local std::string buffer;
     if (!NormaliseDecimal(text, buffer)) return 0;
     T value = 0;
-    auto [ptr, ec] = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    auto [ptr, ec] = CharConv::FromFixed(buffer.data(), buffer.data() + buffer.size(), value);
     if (ec != std::errc() || ptr != buffer.data() + buffer.size()) return 0;
     return value;
 }
@@ -75,7 +77,7 @@ std::string WriteShortestFixed(T value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    auto [end, ec] = CharConv::ToScientific(buf, buf + sizeof buf, value);
     if (ec != std::errc()) return "0";
     std::string out;
     const char* p = buf;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Prefabs.h"
+#include "platform/scene/SceneIO.h"
 
 namespace Quorvane::Engine {
 namespace {
@@ -89,7 +93,7 @@ void EngineCore::Boot() {
         mPendingLoad.reset();
     }
     mActive->mName = mStartingScene;
-    if (!PopulateScene(*mActive, mStartingScene))
+    if (!SceneIO::Populate(*this, *mActive, mStartingScene))
         Log::Error("Scene \"" + mStartingScene + "\" could not be loaded; starting with an empty scene");
 }
 
@@ -197,12 +201,15 @@ void EngineCore::Frame() {
     for (auto& s : mSystems) s->EndFrame();
     mInFrame = false;
 
-    // The frame-rate cap sleeps rather than spins.
+    // The frame-rate cap sleeps rather than spins. A browser never sleeps: its host loop waits for
+    // the page's next animation frame instead.
+#ifndef __EMSCRIPTEN__
     if (!mOptions.simulatedClock && mTargetFps > 0) {
         auto frameEnd = mLastWall + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(1.0 / mTargetFps));
         std::this_thread::sleep_until(frameEnd);
     }
+#endif
 }
 
 int EngineCore::Run(int maxFrames, double maxUnscaledSeconds) {
@@ -561,7 +568,7 @@ void EngineCore::SwitchScene(const std::string& name, std::shared_ptr<AsyncOpera
     mActive = mActiveOwned.get();
     mActive->mName = name;
     mStartingScene = name;
-    PopulateScene(*mActive, name);
+    SceneIO::Populate(*this, *mActive, name);
     if (op) {
         op->mProgress = 1;
         op->mDone = true;
@@ -569,8 +576,28 @@ void EngineCore::SwitchScene(const std::string& name, std::shared_ptr<AsyncOpera
     }
 }
 
-bool EngineCore::SceneExists(const std::string& name) const {
-    return Resources::Find("Scenes/" + name, {".json"}).has_value();
+bool EngineCore::SceneExists(const std::string& name) const { return SceneIO::Find(name).has_value(); }
+
+GameObject* EngineCore::Instantiate(const std::string& prefabPath, const Vector3& position, const Quaternion& rotation,
+                                    Transform* parent) {
+    auto prefab = Prefabs::Load(prefabPath);
+    if (!prefab) {
+        Log::Error("Cannot instantiate \"" + prefabPath + "\": no such template");
+        return nullptr;
+    }
+    return Instantiate(*prefab, position, rotation, parent, "template \"" + prefabPath + "\"");
 }
+
+GameObject* EngineCore::Instantiate(const nlohmann::json& prefab, const Vector3& position, const Quaternion& rotation,
+                                    Transform* parent, const std::string& sourceName) {
+    return SceneIO::Instantiate(*this, prefab, position, rotation, parent, sourceName);
+}
+
+void EngineCore::ApplyFields(Component& c, const nlohmann::json& data,
+                             const std::function<GameObject*(const std::string&)>& resolve) {
+    SceneIO::ApplyFields(c, data, resolve);
+}
+
+nlohmann::json EngineCore::Dump() const { return SceneIO::Dump(*this); }
 
 }  // namespace Quorvane::Engine

@@ -170,6 +170,7 @@ private:
     friend class GameObject;
     friend class Behaviour;
     friend class Transform;
+    friend class SceneIO;
 
     struct RoutineEntry {
         long long id;
@@ -193,7 +194,6 @@ private:
     void DestroyNow(GameObject& go);
     void DestroyComponentNow(Component& c);
     void SwitchScene(const std::string& name, std::shared_ptr<AsyncOperation> op);
-    bool PopulateScene(Scene& scene, const std::string& name);
     void AdvanceAsyncLoads();
     void FreeGraveyard();
     void AdvanceClock();

@@ -2,7 +2,20 @@
 // Delayed routines as C++20 coroutines. A routine is created suspended; a behaviour's
 // StartCoroutine runs it up to its first wait, then the frame loop resumes it after the frame's
 // updates, in the order routines were started. Routine functions take their parameters by value.
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace Quorvane::Engine::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace Quorvane::Engine::coro
+#else
+// The web's standard library still has coroutines under their pre-standard names only.
+#include <experimental/coroutine>
+namespace Quorvane::Engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace Quorvane::Engine::coro
+#endif
 #include <exception>
 #include <functional>
 #include <utility>
@@ -21,13 +34,13 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr exception;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { exception = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : mHandle(h) {}

@@ -1,5 +1,5 @@
-// Scenes and object templates as JSON: making objects and their components, reading their fields,
-// and the dump of everything loaded.
+#include "platform/scene/SceneIO.h"
+
 #include <functional>
 #include <map>
 
@@ -260,7 +260,7 @@ struct Pending {
 
 }  // namespace
 
-void EngineCore::ApplyFields(Component& c, const json& data, const Resolver& resolve) {
+void SceneIO::ApplyFields(Component& c, const json& data, const Resolver& resolve) {
     ReadArchive a(data, resolve, Registry::NameOf(c) + " on \"" + c.gameObject().name() + "\"");
     try {
         c.Serialize(a);
@@ -330,7 +330,7 @@ public:
                         if (auto* t = go->transform().Find(ref.substr(slash + 1))) return &t->gameObject();
             return GameObject::Find(ref);
         };
-        for (auto& p : mPending) mEngine.ApplyFields(*p.component, *p.data, resolve);
+        for (auto& p : mPending) SceneIO::ApplyFields(*p.component, *p.data, resolve);
         for (auto* go : mCreated) go->mLoading = false;
     }
 
@@ -378,8 +378,13 @@ private:
     std::vector<std::shared_ptr<const json>> mKeep;
 };
 
-bool EngineCore::PopulateScene(Scene& scene, const std::string& name) {
-    auto file = Resources::Find("Scenes/" + name, {".json"});
+std::optional<std::filesystem::path> SceneIO::Find(const std::string& name) {
+    if (auto f = Resources::Find("Scenes/" + name, {".json"})) return f;
+    return Resources::Find("Scenes/Dev/" + name, {".json"});
+}
+
+bool SceneIO::Populate(EngineCore& engine, Scene& scene, const std::string& name) {
+    auto file = Find(name);
     if (!file) return false;
     auto text = Resources::ReadFile(*file);
     json data = json::parse(text.value_or(""), nullptr, false);
@@ -387,38 +392,28 @@ bool EngineCore::PopulateScene(Scene& scene, const std::string& name) {
         Log::Error("Scene file " + file->string() + " is not a JSON object; the scene starts empty");
         return true;
     }
-    SceneBuilder b(*this, &scene, "scene \"" + name + "\"");
+    SceneBuilder b(engine, &scene, "scene \"" + name + "\"");
     if (data.contains("objects") && data["objects"].is_array())
         for (auto& o : data["objects"]) b.Build(o, nullptr);
     b.Finish();
-    for (auto* go : b.created()) ActivateNew(*go);
+    for (auto* go : b.created()) engine.ActivateNew(*go);
     return true;
 }
 
-GameObject* EngineCore::Instantiate(const json& prefab, const Vector3& position, const Quaternion& rotation,
-                                    Transform* parent, const std::string& sourceName) {
-    Scene* scene = parent ? parent->gameObject().scene() : mActive;
-    SceneBuilder b(*this, scene, sourceName);
+GameObject* SceneIO::Instantiate(EngineCore& engine, const json& prefab, const Vector3& position,
+                                 const Quaternion& rotation, Transform* parent, const std::string& sourceName) {
+    Scene* scene = parent ? parent->gameObject().scene() : engine.activeScene();
+    SceneBuilder b(engine, scene, sourceName);
     GameObject* root = b.Build(prefab, parent);
     if (!root) return nullptr;
     root->transform().position(position);
     root->transform().rotation(rotation);
     b.Finish();
-    for (auto* go : b.created()) ActivateNew(*go);
+    for (auto* go : b.created()) engine.ActivateNew(*go);
     return root;
 }
 
-GameObject* EngineCore::Instantiate(const std::string& prefabPath, const Vector3& position, const Quaternion& rotation,
-                                    Transform* parent) {
-    auto prefab = Prefabs::Load(prefabPath);
-    if (!prefab) {
-        Log::Error("Cannot instantiate \"" + prefabPath + "\": no such template");
-        return nullptr;
-    }
-    return Instantiate(*prefab, position, rotation, parent, "template \"" + prefabPath + "\"");
-}
-
-json EngineCore::Dump() const {
+json SceneIO::Dump(const EngineCore& engine) {
     std::function<json(GameObject&)> one = [&](GameObject& go) {
         json o;
         o["name"] = go.name();
@@ -444,7 +439,7 @@ json EngineCore::Dump() const {
         return o;
     };
     json scenes = json::array();
-    for (Scene* s : {mActive, mPersistent.get()}) {
+    for (Scene* s : {engine.activeScene(), engine.persistentScene()}) {
         json sj;
         sj["name"] = s->name();
         json objs = json::array();
@@ -453,7 +448,10 @@ json EngineCore::Dump() const {
         sj["objects"] = objs;
         scenes.push_back(sj);
     }
-    return {{"activeScene", mActive->name()}, {"frame", mFrame}, {"time", mTime}, {"scenes", scenes}};
+    return {{"activeScene", engine.activeScene()->name()},
+            {"frame", engine.frameCount()},
+            {"time", engine.time()},
+            {"scenes", scenes}};
 }
 
 }  // namespace Quorvane::Engine

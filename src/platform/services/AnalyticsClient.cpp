@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 
 namespace Quorvane::Engine {
@@ -30,13 +31,11 @@ void Append(const char* type, const std::string& name, const char* field, nlohma
     line["name"] = name;
     line[field] = std::move(value);
     const auto path = AnalyticsClient::FilePath();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::app);
     // Replacement of bad UTF-8 keeps a rank name with a stray byte from losing the whole line.
-    if (out) out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    out.flush();
-    if (!out) Log::Error("Analytics: cannot write " + path.string() + "; the " + name + " line is lost");
+    std::string reason;
+    if (!DataFiles::Append(path, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n",
+                           reason))
+        Log::Error("Analytics: " + reason + "; the " + name + " line is lost");
 }
 
 }  // namespace

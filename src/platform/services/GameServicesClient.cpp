@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
@@ -205,57 +206,33 @@ LeaderboardOverlay* GameServicesClient::Overlay() {
 
 std::optional<json> GameServicesClient::Load() const {
     const fs::path path = FilePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return json::object();
+    auto read = DataFiles::Read(path, kMaxFileBytes);
+    if (read.status == DataFiles::Status::Missing) return json::object();
 
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
-        Log::Error("Game services: cannot read " + path.string());
-        return std::nullopt;
+    // What is wrong, after the path: "is a folder, not a file", "is unreadable (not valid JSON)".
+    std::string what = read ? "" : read.error.substr(path.string().size() + 1);
+    if (read) {
+        json data = json::parse(read.bytes, nullptr, false);
+        std::string reason = "not valid JSON";
+        if (!data.is_discarded() && WellFormed(data, reason)) return data;
+        what = "is unreadable (" + reason + ")";
     }
-    json data = json::parse(text, nullptr, false);
-    std::string reason = "not valid JSON";
-    if (!data.is_discarded() && WellFormed(data, reason)) return data;
-
     // Keep the unreadable file for whoever wants to look at it, and start afresh.
-    fs::path aside = path;
-    aside += ".unreadable";
-    for (int n = 2; fs::exists(aside, ec); ++n) {
-        aside = path;
-        aside += ".unreadable-" + std::to_string(n);
-    }
-    fs::rename(path, aside, ec);
-    if (ec) {
-        Log::Error("Game services: " + path.string() + " is unreadable (" + reason +
-                   ") and cannot be moved aside: " + ec.message());
+    const fs::path aside = DataFiles::KeepAside(path);
+    if (aside.empty()) {
+        Log::Error("Game services: " + path.string() + " " + what + " and cannot be moved aside");
         return std::nullopt;
     }
-    Log::Warning("Game services: " + path.string() + " is unreadable (" + reason + "); kept as " +
-                 aside.filename().string() + " and started afresh");
+    Log::Warning("Game services: " + path.string() + " " + what + "; kept as " + aside.filename().string() +
+                 " and started afresh");
     return json::object();
 }
 
 bool GameServicesClient::Store(const json& data) const {
     const fs::path path = FilePath();
-    fs::path temp = path;
-    temp += ".new";
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << data.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
-        out.flush();
-        if (!out) {
-            Log::Error("Game services: cannot write " + temp.string());
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        Log::Error("Game services: cannot replace " + path.string() + ": " + ec.message());
-        fs::remove(temp, ec);
+    std::string reason;
+    if (!DataFiles::Write(path, data.dump(2, ' ', false, json::error_handler_t::replace) + "\n", reason)) {
+        Log::Error("Game services: " + reason);
         return false;
     }
     return true;

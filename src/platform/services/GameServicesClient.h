@@ -56,6 +56,7 @@ public:
     // The platform's name, as the game's log lines start with it.
     static constexpr const char* PlatformName = "Google Play Games";
     static constexpr const char* FileName = "gameservices.json";
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;  // a local leaderboard is a few kilobytes
     static constexpr const char* LocalPlayerId = "local";
     static constexpr const char* LocalPlayerName = "You";
 

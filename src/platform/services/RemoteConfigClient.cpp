@@ -1,42 +1,27 @@
 #include "platform/services/RemoteConfigClient.h"
 
-#include <httplib.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/json/CharConv.h"
 #include "platform/scene/Engine.h"
+#include "platform/services/HttpGet.h"
 
 namespace Quorvane::Engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the worker thread brings back.
-struct FetchResult {
-    std::string url;
-    std::string error;  // empty when a status and body arrived
-    int status = 0;
-    std::string body;
-};
-
-// Where a worker reports; emptied when its client goes, so a late answer reaches nobody.
-struct Mailbox {
-    std::mutex mutex;
-    EngineCore* engine = nullptr;
-};
 
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -62,7 +47,7 @@ std::string PercentEncode(const std::string& s) {
 bool NumberValue(const JsonNode& node, double& out) {
     if (node.GetKind() != JsonNode::Kind::Number) return false;
     const std::string& t = node.Text();
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    auto r = CharConv::FromGeneral(t.data(), t.data() + t.size(), out);
     return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
 }
 
@@ -80,107 +65,6 @@ bool SplitAddress(const std::string& base, std::string& schemeHostPort, std::str
     return schemeHostPort.size() > scheme + 3;
 }
 
-std::string Reason(httplib::Error e) {
-    switch (e) {
-        case httplib::Error::Connection:
-            return "no server answers at that address";
-        case httplib::Error::ConnectionTimeout:
-            return "connecting took too long";
-        case httplib::Error::Read:
-            return "no answer in time (or the connection broke)";
-        case httplib::Error::Write:
-            return "the request could not be sent";
-        case httplib::Error::SSLConnection:
-        case httplib::Error::SSLServerVerification:
-            return "no secure connection could be made";
-        default:
-            return "the request failed (" + httplib::to_string(e) + ")";
-    }
-}
-
-void RunFetch(std::string schemeHostPort, std::string path, int connectSeconds, int readSeconds,
-              std::shared_ptr<Mailbox> box, std::function<void(FetchResult)> report) {
-    FetchResult result;
-    result.url = schemeHostPort + path;
-    httplib::Client client(schemeHostPort);
-    if (!client.is_valid()) {
-        result.error = "the address cannot be used";
-    } else {
-        client.set_connection_timeout(connectSeconds);
-        client.set_read_timeout(readSeconds);
-        client.set_write_timeout(readSeconds);
-        // Also bounds a server that trickles its answer one byte at a time.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds + readSeconds);
-        bool tooLarge = false, late = false;
-        int status = 0;
-        auto res = client.Get(
-            path, httplib::Headers{{"Accept", "application/json"}},
-            [&](const httplib::Response& response) {
-                status = response.status;
-                if (response.status != 200) return false;
-                if (response.has_header("Content-Length")) {
-                    std::uint64_t length = 0;
-                    const std::string v = response.get_header_value("Content-Length");
-                    auto r = std::from_chars(v.data(), v.data() + v.size(), length);
-                    if (r.ec == std::errc() && length > RemoteConfigClient::kMaxResponseBytes) {
-                        tooLarge = true;
-                        return false;
-                    }
-                }
-                return true;
-            },
-            [&](const char* data, std::size_t length) {
-                if (result.body.size() + length > RemoteConfigClient::kMaxResponseBytes) {
-                    tooLarge = true;
-                    return false;
-                }
-                if (std::chrono::steady_clock::now() > deadline) {
-                    late = true;
-                    return false;
-                }
-                result.body.append(data, length);
-                return true;
-            });
-        result.status = res ? res->status : status;
-        if (tooLarge)
-            result.error = "the answer is larger than 64 KiB";
-        else if (late)
-            result.error = "the answer took too long";
-        else if (result.status != 0 && result.status != 200)
-            result.error = "status " + std::to_string(result.status);
-        else if (!res)
-            result.error = Reason(res.error());
-    }
-    std::lock_guard lock(box->mutex);
-    if (box->engine)
-        box->engine->Post(
-            [report = std::move(report), result = std::move(result)]() mutable { report(std::move(result)); });
-}
-
-// Writes text to file through a temporary beside it, so a crash never leaves half an answer.
-bool WriteWhole(const fs::path& file, const std::string& text, std::string& reason) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            reason = "cannot write " + temp.string();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        reason = "cannot replace " + file.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct RemoteConfigClient::Core {
@@ -188,7 +72,7 @@ struct RemoteConfigClient::Core {
     std::string environment;
     JsonNode values = JsonNode::Object();
     ConfigOrigin origin = ConfigOrigin::Default;
-    std::shared_ptr<Mailbox> box = std::make_shared<Mailbox>();
+    std::shared_ptr<HttpMailbox> box = std::make_shared<HttpMailbox>();
 
     std::string CacheFile() const {
         std::string name;
@@ -201,7 +85,7 @@ struct RemoteConfigClient::Core {
         owner->FetchCompleted.Invoke(response);
     }
 
-    void Finish(FetchResult result) {
+    void Finish(HttpAnswer result) {
         std::string error = result.error;
         JsonNode answer;
         if (error.empty()) {
@@ -223,7 +107,7 @@ struct RemoteConfigClient::Core {
         values = std::move(answer);
         origin = ConfigOrigin::Remote;
         std::string reason;
-        if (!WriteWhole(CacheFile(), result.body, reason))
+        if (!DataFiles::Write(CacheFile(), result.body, reason))
             Log::Warning("Remote configuration not kept for the next run: " + reason);
         Report(ConfigRequestStatus::Success);
     }
@@ -231,13 +115,13 @@ struct RemoteConfigClient::Core {
     void LoadCache() {
         values = JsonNode::Object();
         origin = ConfigOrigin::Default;
-        std::error_code ec;
         fs::path file = CacheFile();
-        if (!fs::exists(file, ec)) return;
-        auto text = Resources::ReadFile(file);
-        auto parsed = JsonNode::Parse(text.value_or(""));
-        if (!text || !parsed || !parsed.node.IsObject()) {
-            Log::Warning("Kept remote configuration " + file.string() + " is unreadable; using the defaults");
+        auto read = DataFiles::Read(file, kMaxResponseBytes);
+        if (read.status == DataFiles::Status::Missing) return;
+        auto parsed = JsonNode::Parse(read.bytes);
+        if (!read || !parsed || !parsed.node.IsObject()) {
+            Log::Warning("Kept remote configuration " + file.string() + " is unreadable (" +
+                         (read ? "not a JSON object" : read.error) + "); using the defaults");
             return;
         }
         values = std::move(parsed.node);
@@ -293,12 +177,11 @@ void RemoteConfigClient::FetchConfigs(const JsonNode& userAttributes, const Json
     if (!query.empty()) path += "?" + query;
 
     std::weak_ptr<Core> weak = mCore;
-    auto report = [weak](FetchResult result) {
-        if (auto core = weak.lock()) core->Finish(std::move(result));
+    auto report = [weak](HttpAnswer answer) {
+        if (auto core = weak.lock()) core->Finish(std::move(answer));
     };
-    std::thread(RunFetch, schemeHostPort, path, kConnectTimeoutSeconds, kReadTimeoutSeconds, mCore->box,
-                std::move(report))
-        .detach();
+    HttpGet({schemeHostPort, path, kConnectTimeoutSeconds, kReadTimeoutSeconds, kMaxResponseBytes}, mCore->box,
+            std::move(report));
 }
 
 bool RemoteConfigClient::HasKey(const std::string& key) const { return mCore->values.Has(key); }

@@ -423,7 +423,7 @@ TEST_F(PrefabTest, TheModelScenesShowEveryTemplate) {
     auto ranks = read("Database/ranks.json");
     ASSERT_TRUE(ranks.is_object());
     for (auto& [key, rank] : ranks.items()) wanted.insert("Prefabs/" + rank.value("holderPrefab", std::string()));
-    auto scene = read("Scenes/Models.json");
+    auto scene = read("Scenes/Dev/Models.json");
     ASSERT_TRUE(scene.is_object());
     std::set<std::string> shown;
     for (auto& o : scene["objects"])

@@ -1,13 +1,17 @@
 // Remote configuration against a real HTTP server on 127.0.0.1: reports, defaults, ceilings and
 // the answer kept for the next run.
 #include <httplib.h>
+#include <unistd.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -199,6 +203,58 @@ TEST_F(RemoteConfigTest, FailuresLogAndCallBackFalse) {
         EXPECT_TRUE(WarningMentions(c.reason));
         engine.reset();  // before the server goes
     }
+}
+
+// Accepts one connection and sends its status line and headers a byte at a time, for ever.
+class TrickleServer {
+public:
+    TrickleServer() {
+        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(mListen, 4) != 0 || ::getsockname(mListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        mPort = ntohs(a.sin_port);
+        mThread = std::thread([this] {
+            int c = ::accept(mListen, nullptr, nullptr);
+            if (c < 0) return;
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+            for (std::size_t i = 0; !mStop; ++i) {
+                const char byte = i < head.size() ? head[i] : "X-Slow: yes\r\n"[(i - head.size()) % 13];
+                if (::send(c, &byte, 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            ::close(c);
+        });
+    }
+    ~TrickleServer() {
+        mStop = true;
+        ::shutdown(mListen, SHUT_RDWR);
+        ::close(mListen);
+        if (mThread.joinable()) mThread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+
+private:
+    int mListen = -1, mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+// The whole request has one deadline: headers that never end are cut off like a silent server.
+TEST_F(RemoteConfigTest, AServerThatTricklesItsHeadersIsCutOffAtTheDeadline) {
+    TrickleServer server;
+    const auto start = std::chrono::steady_clock::now();
+    StartWith(server.Url());
+    Initialize();
+    ASSERT_TRUE(WaitForReports(1, 20));
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    EXPECT_TRUE(WarningMentions("took too long"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    engine.reset();
 }
 
 TEST_F(RemoteConfigTest, AnAnswerOfExactly64KiBIsAccepted) {

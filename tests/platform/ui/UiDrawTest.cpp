@@ -404,7 +404,7 @@ TEST_F(UiDraw, AnimatorDrivesFillAndFadesTheCanvasGroupOfAPanel) {
 
 // The interface test scene shipped in resources (the one the screenshot shows).
 TEST_F(UiDraw, UiTestSceneDrawsLabelsHalfFilledBarButtonAndToggleAndAnswersClicks) {
-    std::ifstream in(std::string(QUORVANE_SOURCE_RESOURCES) + "/Scenes/UiTest.json");
+    std::ifstream in(std::string(QUORVANE_SOURCE_RESOURCES) + "/Scenes/Dev/UiTest.json");
     ASSERT_TRUE(in);
     std::stringstream text;
     text << in.rdbuf();

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include <epoxy/gl.h>
-
 #include "platform/base/Log.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/render/gl/GlApi.h"
 #include "platform/render/gl/Shaders.h"
 #include "platform/scene/Mesh.h"
 

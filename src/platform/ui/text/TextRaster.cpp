@@ -126,6 +126,238 @@ std::vector<float> Dilate(Canvas8& fill, int r) {
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
+// The runs to lay out, each with its font size in pixels.
+struct Styled {
+    std::vector<TextRun> runs;
+    std::vector<int> px;
+    bool anyItalic = false;
+
+    TTF_Font* font(int run) const {
+        const TextRun& r = runs[static_cast<size_t>(run)];
+        return Font::Get(r.bold, r.italic, px[static_cast<size_t>(run)]);
+    }
+    int measure(int run, const std::string& s) const {
+        int w = 0, h = 0;
+        TTF_Font* f = font(run);
+        if (f && !s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        return w;
+    }
+};
+
+Styled StyleRuns(const TextRasterKey& k) {
+    Styled st;
+    if (k.rich)
+        st.runs = TextRaster::ParseRich(k.text);
+    else
+        st.runs.push_back(TextRun{k.text});
+    st.px.resize(st.runs.size());
+    for (size_t r = 0; r < st.runs.size(); ++r) {
+        TextRun& run = st.runs[r];
+        run.bold = run.bold || k.bold;
+        st.anyItalic = st.anyItalic || run.italic;
+        st.px[r] = run.size > 0 ? std::max(1, static_cast<int>(std::lround(run.size * k.unitsToPixels))) : k.pixelSize;
+    }
+    return st;
+}
+
+// Words, runs of spaces and line breaks, each in one run's style and measured.
+std::vector<Piece> SplitPieces(const Styled& st) {
+    std::vector<Piece> pieces;
+    for (size_t r = 0; r < st.runs.size(); ++r) {
+        const std::string& s = st.runs[r].text;
+        for (size_t i = 0; i < s.size();) {
+            char ch = s[i];
+            if (ch == '\r') {
+                ++i;
+                continue;
+            }
+            if (ch == '\n') {
+                pieces.push_back({Piece::Break, "", static_cast<int>(r)});
+                ++i;
+                continue;
+            }
+            bool space = ch == ' ' || ch == '\t';
+            size_t j = i;
+            while (j < s.size() && s[j] != '\n' && s[j] != '\r' && ((s[j] == ' ' || s[j] == '\t') == space)) ++j;
+            std::string t = s.substr(i, j - i);
+            if (space) std::replace(t.begin(), t.end(), '\t', ' ');
+            pieces.push_back({space ? Piece::Space : Piece::Word, t, static_cast<int>(r)});
+            i = j;
+        }
+    }
+    for (auto& p : pieces) p.width = st.measure(p.run, p.text);
+    return pieces;
+}
+
+// Lines, breaking at spaces to fit the wrap width and inside words only when one word is wider.
+class LineBreaker {
+public:
+    LineBreaker(const Styled& st, int wrap) : mSt(st), mWrap(wrap) {}
+
+    void Add(const Piece& p) {
+        if (p.kind == Piece::Break)
+            NewLine();
+        else if (p.kind == Piece::Space)
+            mSpaces.push_back(p);
+        else
+            AddWord(p);
+    }
+    std::vector<Line> Take() { return std::move(mLines); }
+
+private:
+    void NewLine() {
+        mSpaces.clear();
+        mLines.emplace_back();
+    }
+
+    // The spaces before a word stay only when the word fits after them; at a break they go.
+    void AddWord(Piece word) {
+        int spaceW = 0;
+        for (auto& s : mSpaces) spaceW += s.width;
+        Line& line = mLines.back();
+        if (mWrap > 0 && !line.pieces.empty() && line.width + spaceW + word.width > mWrap) {
+            NewLine();
+        } else {
+            for (auto& s : mSpaces) line.pieces.push_back(s);
+            line.width += spaceW;
+            mSpaces.clear();
+        }
+        while (mWrap > 0 && mLines.back().width + word.width > mWrap && !word.text.empty())
+            if (!BreakWord(word)) break;
+        mLines.back().pieces.push_back(word);
+        mLines.back().width += word.width;
+    }
+
+    // Puts as much of the word as fits on the current line and starts a new one (a new one only,
+    // when nothing fits after what the line holds). False when the rest must go on this line whole.
+    bool BreakWord(Piece& word) {
+        Line& line = mLines.back();
+        int extent = 0, count = 0;
+        TTF_Font* f = mSt.font(word.run);
+        if (f) TTF_MeasureUTF8(f, word.text.c_str(), std::max(0, mWrap - line.width), &extent, &count);
+        if (count <= 0 && !line.pieces.empty()) {
+            NewLine();
+            return true;
+        }
+        size_t bytes = Utf8Bytes(word.text, static_cast<size_t>(std::max(count, 1)));
+        if (bytes >= word.text.size()) return false;
+        Piece head{Piece::Word, word.text.substr(0, bytes), word.run};
+        head.width = mSt.measure(head.run, head.text);
+        line.pieces.push_back(head);
+        line.width += head.width;
+        word.text = word.text.substr(bytes);
+        word.width = mSt.measure(word.run, word.text);
+        NewLine();
+        return true;
+    }
+
+    const Styled& mSt;
+    const int mWrap;
+    std::vector<Line> mLines = std::vector<Line>(1);
+    std::vector<Piece> mSpaces;  // since the last word
+};
+
+std::vector<Line> BreakLines(const std::vector<Piece>& pieces, const Styled& st, int wrap) {
+    LineBreaker breaker(st, wrap);
+    for (auto& p : pieces) breaker.Add(p);
+    return breaker.Take();
+}
+
+// From one line's top to the next one's.
+int LineAdvance(const Line& l, float lineSpacing) {
+    return static_cast<int>(std::lround(static_cast<float>(l.skip) * lineSpacing));
+}
+
+// Line heights from the largest font on each line (the base font on an empty one); the size of the
+// whole text.
+void MeasureLines(std::vector<Line>& lines, const Styled& st, TTF_Font* base, float lineSpacing, int& contentW,
+                  int& contentH) {
+    contentW = contentH = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        auto take = [&](TTF_Font* f) {
+            if (!f) return;
+            l.ascent = std::max(l.ascent, TTF_FontAscent(f));
+            l.descent = std::max(l.descent, -TTF_FontDescent(f));
+            l.skip = std::max(l.skip, TTF_FontLineSkip(f));
+        };
+        for (auto& p : l.pieces) take(st.font(p.run));
+        if (l.pieces.empty()) take(base);
+        contentW = std::max(contentW, l.width);
+        int height = i + 1 < lines.size() ? LineAdvance(l, lineSpacing) : l.ascent + l.descent;
+        contentH += std::max(0, height);
+    }
+}
+
+Canvas8 BlankCanvas(int w, int h, const Color& clear) {
+    Canvas8 c{w, h, {}};
+    c.rgba.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int i = 0; i < w * h; ++i)
+        for (int k = 0; k < 4; ++k) c.rgba.push_back(clear[k]);
+    return c;
+}
+
+// Renders one line with its left end at x. Consecutive pieces of one run render together, keeping
+// the font's spacing between words.
+void DrawLine(Canvas8& fill, const Line& l, const Styled& st, const TextRasterKey& k, int x, int top) {
+    const int baseline = top + l.ascent;
+    for (size_t p = 0; p < l.pieces.size();) {
+        size_t q = p;
+        std::string s;
+        int width = 0;
+        while (q < l.pieces.size() && l.pieces[q].run == l.pieces[p].run) {
+            s += l.pieces[q].text;
+            width += l.pieces[q].width;
+            ++q;
+        }
+        const TextRun& run = st.runs[static_cast<size_t>(l.pieces[p].run)];
+        TTF_Font* f = st.font(l.pieces[p].run);
+        if (f && s.find_first_not_of(' ') != std::string::npos) {
+            if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
+                Color c = !k.rich ? Color{1, 1, 1, 1} : run.hasColor ? run.color : Color{Vector3(k.baseColor), 1.f};
+                Composite(fill, surf, x, baseline - TTF_FontAscent(f), c);
+                SDL_FreeSurface(surf);
+            }
+        }
+        x += width;
+        p = q;
+    }
+}
+
+// Every line at its place in the canvas, aligned within the content width, below the margins.
+void DrawLines(Canvas8& fill, const std::vector<Line>& lines, const Styled& st, const TextRasterKey& k, int contentW,
+               int marginX, int marginY) {
+    int top = marginY;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        int x = marginX + (k.lineAlign == 1 ? (contentW - l.width) / 2 : k.lineAlign == 2 ? contentW - l.width : 0);
+        DrawLine(fill, l, st, k, x, top);
+        top += i + 1 < lines.size() ? LineAdvance(l, k.lineSpacing) : 0;
+    }
+}
+
+// The texture's pixels: image rows top first, the glyphs then the outline mask (when there is
+// one) in white with the mask as alpha. Texture rows go bottom up.
+std::vector<uint8_t> TexturePixels(Canvas8& fill, const std::vector<float>& outline, int regions) {
+    const int regionW = fill.w, regionH = fill.h;
+    const int totalH = regionH * regions;
+    std::vector<uint8_t> pixels(static_cast<size_t>(regionW) * static_cast<size_t>(totalH) * 4);
+    for (int row = 0; row < totalH; ++row) {
+        uint8_t* dst = &pixels[static_cast<size_t>(totalH - 1 - row) * static_cast<size_t>(regionW) * 4];
+        for (int x = 0; x < regionW; ++x, dst += 4) {
+            if (row < regionH) {
+                const float* s = fill.at(x, row);
+                dst[0] = Byte(s[0]), dst[1] = Byte(s[1]), dst[2] = Byte(s[2]), dst[3] = Byte(s[3]);
+            } else {
+                dst[0] = dst[1] = dst[2] = 255;
+                dst[3] = Byte(outline[static_cast<size_t>(row - regionH) * static_cast<size_t>(regionW) +
+                                      static_cast<size_t>(x)]);
+            }
+        }
+    }
+    return pixels;
+}
+
 }  // namespace
 
 std::vector<TextRun> TextRaster::ParseRich(const std::string& text) {
@@ -218,132 +450,16 @@ bool TextRaster::Render() {
     mContentW = mContentH = mLines = 0;
     if (k.text.empty() || k.pixelSize <= 0) return false;
 
-    std::vector<TextRun> runs;
-    if (k.rich)
-        runs = ParseRich(k.text);
-    else
-        runs.push_back(TextRun{k.text});
-    bool anyItalic = false;
-    std::vector<int> px(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r) {
-        runs[r].bold = runs[r].bold || k.bold;
-        anyItalic = anyItalic || runs[r].italic;
-        px[r] =
-            runs[r].size > 0 ? std::max(1, static_cast<int>(std::lround(runs[r].size * k.unitsToPixels))) : k.pixelSize;
-    }
-    auto font = [&](int run) {
-        const TextRun& r = runs[static_cast<size_t>(run)];
-        return Font::Get(r.bold, r.italic, px[static_cast<size_t>(run)]);
-    };
+    const Styled styled = StyleRuns(k);
     TTF_Font* base = Font::Get(k.bold, false, k.pixelSize);
     if (!base) return false;
-    auto measure = [&](int run, const std::string& s) {
-        int w = 0, h = 0;
-        TTF_Font* f = font(run);
-        if (f && !s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
-        return w;
-    };
-
-    // Pieces: words, runs of spaces and line breaks, each in one run's style.
-    std::vector<Piece> pieces;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const std::string& s = runs[r].text;
-        for (size_t i = 0; i < s.size();) {
-            char ch = s[i];
-            if (ch == '\r') {
-                ++i;
-                continue;
-            }
-            if (ch == '\n') {
-                pieces.push_back({Piece::Break, "", static_cast<int>(r)});
-                ++i;
-                continue;
-            }
-            bool space = ch == ' ' || ch == '\t';
-            size_t j = i;
-            while (j < s.size() && s[j] != '\n' && s[j] != '\r' && ((s[j] == ' ' || s[j] == '\t') == space)) ++j;
-            std::string t = s.substr(i, j - i);
-            if (space) std::replace(t.begin(), t.end(), '\t', ' ');
-            pieces.push_back({space ? Piece::Space : Piece::Word, t, static_cast<int>(r)});
-            i = j;
-        }
-    }
-    for (auto& p : pieces) p.width = measure(p.run, p.text);
-
-    // Lines, breaking at spaces to fit the wrap width and inside words only when one word is wider.
-    std::vector<Line> lines(1);
-    std::vector<Piece> spaces;
-    const int wrap = k.wrapWidth;
-    auto newLine = [&] {
-        spaces.clear();
-        lines.emplace_back();
-    };
-    for (auto& p : pieces) {
-        Line* line = &lines.back();
-        if (p.kind == Piece::Break) {
-            newLine();
-            continue;
-        }
-        if (p.kind == Piece::Space) {
-            spaces.push_back(p);
-            continue;
-        }
-        int spaceW = 0;
-        for (auto& s : spaces) spaceW += s.width;
-        if (wrap > 0 && !line->pieces.empty() && line->width + spaceW + p.width > wrap) {
-            newLine();
-            line = &lines.back();
-        } else {
-            for (auto& s : spaces) line->pieces.push_back(s);
-            line->width += spaceW;
-            spaces.clear();
-        }
-        Piece word = p;
-        while (wrap > 0 && line->width + word.width > wrap && !word.text.empty()) {
-            int extent = 0, count = 0;
-            TTF_Font* f = font(word.run);
-            if (f) TTF_MeasureUTF8(f, word.text.c_str(), std::max(0, wrap - line->width), &extent, &count);
-            if (count <= 0 && !line->pieces.empty()) {
-                newLine();
-                line = &lines.back();
-                continue;
-            }
-            size_t bytes = Utf8Bytes(word.text, static_cast<size_t>(std::max(count, 1)));
-            if (bytes >= word.text.size()) break;
-            Piece head{Piece::Word, word.text.substr(0, bytes), word.run};
-            head.width = measure(head.run, head.text);
-            line->pieces.push_back(head);
-            line->width += head.width;
-            word.text = word.text.substr(bytes);
-            word.width = measure(word.run, word.text);
-            newLine();
-            line = &lines.back();
-        }
-        line->pieces.push_back(word);
-        line->width += word.width;
-    }
-
-    // Line heights from the largest font on each line.
+    std::vector<Line> lines = BreakLines(SplitPieces(styled), styled, k.wrapWidth);
     int contentW = 0, contentH = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        Line& l = lines[i];
-        auto take = [&](TTF_Font* f) {
-            if (!f) return;
-            l.ascent = std::max(l.ascent, TTF_FontAscent(f));
-            l.descent = std::max(l.descent, -TTF_FontDescent(f));
-            l.skip = std::max(l.skip, TTF_FontLineSkip(f));
-        };
-        for (auto& p : l.pieces) take(font(p.run));
-        if (l.pieces.empty()) take(base);
-        contentW = std::max(contentW, l.width);
-        int height = i + 1 < lines.size() ? static_cast<int>(std::lround(static_cast<float>(l.skip) * k.lineSpacing))
-                                          : l.ascent + l.descent;
-        contentH += std::max(0, height);
-    }
+    MeasureLines(lines, styled, base, k.lineSpacing, contentW, contentH);
     if (contentW <= 0) return false;
 
     const int pad = k.outline + 2;
-    mMarginX = pad + static_cast<int>(std::ceil(static_cast<float>(k.pixelSize) * (anyItalic ? 0.3f : 0.1f)));
+    mMarginX = pad + static_cast<int>(std::ceil(static_cast<float>(k.pixelSize) * (styled.anyItalic ? 0.3f : 0.1f)));
     mMarginY = pad;
     const int regionW = std::min(kMaxSide, contentW + 2 * mMarginX);
     const int regionH = std::min(k.outline > 0 ? kMaxSide / 2 : kMaxSide, contentH + 2 * mMarginY);
@@ -353,67 +469,20 @@ bool TextRaster::Render() {
 
     // Transparent pixels carry the text's colour too, so filtering at the glyphs' edges does not
     // darken them.
-    Canvas8 fill{regionW, regionH, {}};
-    const Color clear = k.rich ? Color{Vector3(k.baseColor), 0.f} : Color{1, 1, 1, 0};
-    fill.rgba.reserve(static_cast<size_t>(regionW) * static_cast<size_t>(regionH) * 4);
-    for (int i = 0; i < regionW * regionH; ++i)
-        for (int c = 0; c < 4; ++c) fill.rgba.push_back(clear[c]);
-    int top = mMarginY;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        Line& l = lines[i];
-        int x = mMarginX + (k.lineAlign == 1 ? (contentW - l.width) / 2 : k.lineAlign == 2 ? contentW - l.width : 0);
-        int baseline = top + l.ascent;
-        // Consecutive pieces of one run render together, keeping the font's spacing between words.
-        for (size_t p = 0; p < l.pieces.size();) {
-            size_t q = p;
-            std::string s;
-            int width = 0;
-            while (q < l.pieces.size() && l.pieces[q].run == l.pieces[p].run) {
-                s += l.pieces[q].text;
-                width += l.pieces[q].width;
-                ++q;
-            }
-            const TextRun& run = runs[static_cast<size_t>(l.pieces[p].run)];
-            TTF_Font* f = font(l.pieces[p].run);
-            if (f && s.find_first_not_of(' ') != std::string::npos) {
-                if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
-                    Color c = !k.rich ? Color{1, 1, 1, 1} : run.hasColor ? run.color : Color{Vector3(k.baseColor), 1.f};
-                    Composite(fill, surf, x, baseline - TTF_FontAscent(f), c);
-                    SDL_FreeSurface(surf);
-                }
-            }
-            x += width;
-            p = q;
-        }
-        top += i + 1 < lines.size() ? static_cast<int>(std::lround(static_cast<float>(l.skip) * k.lineSpacing)) : 0;
-    }
-
+    Canvas8 fill = BlankCanvas(regionW, regionH, k.rich ? Color{Vector3(k.baseColor), 0.f} : Color{1, 1, 1, 0});
+    DrawLines(fill, lines, styled, k, contentW, mMarginX, mMarginY);
     std::vector<float> outline;
     if (k.outline > 0) outline = Dilate(fill, k.outline);
     const int regions = k.outline > 0 ? 2 : 1;
-    const int totalH = regionH * regions;
-    std::vector<uint8_t> pixels(static_cast<size_t>(regionW) * static_cast<size_t>(totalH) * 4);
-    // Image rows top first: the glyphs, then the outline mask. Texture rows go bottom up.
-    for (int row = 0; row < totalH; ++row) {
-        uint8_t* dst = &pixels[static_cast<size_t>(totalH - 1 - row) * static_cast<size_t>(regionW) * 4];
-        for (int x = 0; x < regionW; ++x, dst += 4) {
-            if (row < regionH) {
-                const float* s = fill.at(x, row);
-                dst[0] = Byte(s[0]), dst[1] = Byte(s[1]), dst[2] = Byte(s[2]), dst[3] = Byte(s[3]);
-            } else {
-                dst[0] = dst[1] = dst[2] = 255;
-                dst[3] = Byte(outline[static_cast<size_t>(row - regionH) * static_cast<size_t>(regionW) +
-                                      static_cast<size_t>(x)]);
-            }
-        }
-    }
+    std::vector<uint8_t> pixels = TexturePixels(fill, outline, regions);
+
     const float share = 1.f / static_cast<float>(regions);
     mFillUv = {0, 1 - share, 1, share};
     mOutlineUv = k.outline > 0 ? Rect{0, 0, 1, share} : Rect{};
     if (mTexture)
-        mTexture->SetPixels(regionW, totalH, std::move(pixels));
+        mTexture->SetPixels(regionW, regionH * regions, std::move(pixels));
     else {
-        mTexture = std::make_shared<Texture>(regionW, totalH, std::move(pixels));
+        mTexture = std::make_shared<Texture>(regionW, regionH * regions, std::move(pixels));
         mTexture->name("text");
     }
     return true;

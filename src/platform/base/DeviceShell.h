@@ -1,0 +1,14 @@
+#pragma once
+// What the device itself answers for the application facade, which differs by platform: its
+// preferred language and opening a web address in its browser. Only Application uses this.
+#include <string>
+
+namespace Quorvane::Engine::DeviceShell {
+
+// The device's language as a locale name ("de_DE.UTF-8", "pt-BR"); empty when it says none.
+std::string PreferredLocale();
+// Opens an http(s) address in the system's browser (a new tab on the web), never through a shell.
+// False, with the reason, when nothing could be started.
+bool OpenWebAddress(const std::string& url, std::string& reason);
+
+}  // namespace Quorvane::Engine::DeviceShell

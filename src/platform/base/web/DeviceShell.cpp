@@ -1,0 +1,37 @@
+// The browser's answers: the first of its preferred languages, and a new tab for an address.
+#include "platform/base/DeviceShell.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+
+// clang-format off
+EM_JS(char*, qv_preferred_locale, (), {
+    var list = (navigator.languages && navigator.languages.length) ? navigator.languages : [navigator.language];
+    var first = list[0] || "";
+    var size = lengthBytesUTF8(first) + 1;
+    var text = _malloc(size);
+    stringToUTF8(first, text, size);
+    return text;
+});
+// clang-format on
+
+namespace Quorvane::Engine::DeviceShell {
+
+std::string PreferredLocale() {
+    char* text = qv_preferred_locale();
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    return text ? std::string(text) : std::string();
+}
+
+bool OpenWebAddress(const std::string& url, std::string& reason) {
+    // noopener: the new page gets no handle back to the game's.
+    const int opened = EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") ? 1 : 0; }, url.c_str());
+    // With noopener a browser may open the tab and still give no handle back; only a throw is a failure.
+    (void)opened;
+    reason.clear();
+    return true;
+}
+
+}  // namespace Quorvane::Engine::DeviceShell
