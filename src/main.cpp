@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Game.h"
+#include "platform/base/Application.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/render/RendererSystem.h"
@@ -279,6 +280,7 @@ int Play(const RunOptions& run) {
             }
         }
         if (!run.dumpPath.empty() && !WriteDump(*engine, run.dumpPath)) exitCode = 1;
+        if (Application::exitStatus() != 0) exitCode = Application::exitStatus();
         engine.reset();
         Log::CloseFile();
     });

@@ -50,6 +50,16 @@ void GameManager::Init() {
     I18n::SetPath(Config::TranslationsDir);
     I18n::SetLocale(_lang);
 
+    // Without its intro or its round there is no game to play: say so and stop, rather than
+    // leave the player on an empty screen.
+    for (const char* scene : {"Intro", "Game"}) {
+        if (const std::string problem = Engine::SceneManager::Problem(scene); !problem.empty()) {
+            Log::Error("The game cannot start: " + problem);
+            Engine::Application::Quit(1);
+            return;
+        }
+    }
+
     // Whatever scene the application lists first, the game begins with the loader.
     if (Engine::SceneManager::StartingSceneName() != "Loader") Engine::SceneManager::LoadScene("Loader");
     _ready = true;

@@ -3,6 +3,7 @@
 // gives on a round's throws, its holder model, its ground watermark and its picture.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/Record.h"
 #include "platform/render/Texture.h"
@@ -14,11 +15,17 @@ public:
     static constexpr const char* kJson = "ranks";
     std::string Json() const override { return kJson; }
 
-    // The player's rank: the last rank in file order whose Points do not exceed the stored total
-    // score, or the first rank when none does.
+    // The player's rank: the highest rank whose Points do not exceed the stored total score, or
+    // the lowest rank when none does.
     static Rank My();
-    // targets * (AverageThrowToHit - ThrowsDecrease).
+    // targets * (AverageThrowToHit - ThrowsDecrease), one throw a target at least (RemoteConfig).
     int GetThrowsLimit(int targets) const;
+
+    // The ranks by their points, lowest first, whatever the file's order; of two with the same
+    // points only the first in the file counts. A file out of order or with such twins is
+    // reported once, naming them.
+    std::vector<std::string> Keys(const std::string& arg) override;
+    std::string FirstKey() override;
 
     std::string Name() const;                             // "name"
     int Points() const;                                   // "points", default 0

@@ -1,6 +1,9 @@
 #include "play/PlayManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/Config.h"
 #include "core/GameManager.h"
@@ -96,7 +99,7 @@ void PlayManager::Start() {
 
     mTargetsNum =
         Randomiser::GenerateRandomNumberInRange(RemoteConfig::GetMinTargets(), RemoteConfig::GetMaxTargets(), true);
-    mThrowsLimit = mTargetsNum * (RemoteConfig::GetAverageThrowToHit() - mCurrentRank.ThrowsDecrease());
+    mThrowsLimit = mCurrentRank.GetThrowsLimit(mTargetsNum);
     Counter::SetShotsLeft(mThrowsLimit);
 
     // One draw for the whole round: either every holder levitates or none does.
@@ -118,8 +121,16 @@ void PlayManager::Start() {
         Log::Warning("Only " + std::to_string(placed) + " of " + std::to_string(mTargetsNum) +
                      " holders found a place: the round is played with " + std::to_string(placed));
         mTargetsNum = placed;
-        mThrowsLimit = mTargetsNum * (RemoteConfig::GetAverageThrowToHit() - mCurrentRank.ThrowsDecrease());
+        mThrowsLimit = mCurrentRank.GetThrowsLimit(mTargetsNum);
         Counter::SetShotsLeft(mThrowsLimit);
+    }
+    // A round with nothing to knock down could never end: it fails after the usual wait.
+    if (mHolders.empty()) {
+        Log::Error(
+            "No holder stands in this round (the rank's holder model is missing, or the play area has no "
+            "room; see above): the round ends as failed");
+        if (mThrower) mThrower->AutoRecharge(false);
+        mFailedRoutine = StartCoroutine(std::move(onFailedWithDelay));
     }
 }
 
@@ -191,7 +202,9 @@ void PlayManager::Finish() {
 void PlayManager::OnComplete() {
     Finish();
     if (auto* animator = GroundAnimator()) animator->SetTrigger("goal");
-    ScoreManager::AddScore(RemoteConfig::GetPointsForThrowLeft() * ThrowsLeft());
+    // In 64 bits: a large remote value times the throws left must not wrap.
+    const std::int64_t forThrowsLeft = static_cast<std::int64_t>(RemoteConfig::GetPointsForThrowLeft()) * ThrowsLeft();
+    ScoreManager::AddScore(static_cast<int>(std::min<std::int64_t>(forThrowsLeft, std::numeric_limits<int>::max())));
     CompletePanel::Show();
 
     std::string title = i18n.Tr("well done");
@@ -203,8 +216,8 @@ void PlayManager::OnComplete() {
         // Single precision, and halves go to the even neighbour, so 2.5 gives 2 and 3.5 gives 4.
         const float left = static_cast<float>(ThrowsLeft());
         const float spare = static_cast<float>(mThrowsLimit - mTargetsNum);
-        const float share = left * 4.0f / spare;
-        stars = static_cast<int>(std::nearbyint(share)) + 1;
+        const float share = spare > 0 ? left * 4.0f / spare : 0.f;
+        stars = std::clamp(static_cast<int>(std::nearbyint(share)) + 1, 1, 5);
         Log::Info("Stars calculation:\nThrows left: " + std::to_string(ThrowsLeft()) +
                   "\nThrows limit: " + std::to_string(mThrowsLimit) +
                   "\nNumber of targets: " + std::to_string(mTargetsNum) + "\nStars: " + std::to_string(stars));
@@ -218,12 +231,14 @@ void PlayManager::OnComplete() {
     CompletePanel::ShowTitle(title);
 
     Storage& storage = Storage::Instance();
-    storage.AddScore(ScoreManager::GetScore());
+    // A round adds to the stored total, never takes from it.
+    storage.AddScore(std::max(0, ScoreManager::GetScore()));
     if (!Config::LeaderboardId.empty()) GooglePlayGamesManager::ReportScore(Config::LeaderboardId, storage.Score());
     Analytics::LogPostScore(storage.Score());
 
+    // Only a rise is news: the total never falls, and a rank is not announced twice.
     const Rank now = Rank::My();
-    if (now.Key() != mCurrentRank.Key()) {
+    if (now.Key() != mCurrentRank.Key() && now.Points() > mCurrentRank.Points()) {
         CompletePanel::ShowNewRank();
         StartCoroutine(PlaySoundWithDelay("perfect"));
         Analytics::SetRank(now.Name());

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // Runs one round of the "Game" scene: sets it up when the scene starts (sound, rank, fruit,
 // thrower, throw input, targets, throws limit, holders), counts throws and knocked-down targets,
 // awards points and multi-hit bonuses, and ends the round as complete (stars, points for throws
@@ -41,7 +42,7 @@ public:
     int TargetsNum() const { return mTargetsNum; }
     int ThrowsDone() const { return mThrowsDone; }
     int ThrowsLimit() const { return mThrowsLimit; }
-    int ThrowsLeft() const { return mThrowsLimit - mThrowsDone; }
+    int ThrowsLeft() const { return std::max(0, mThrowsLimit - mThrowsDone); }
     const std::vector<HolderManager::Entry>& Holders() const { return mHolders; }
     Thrower* thrower() const { return mThrower.get(); }
     const Fruit& fruit() const { return mFruit; }

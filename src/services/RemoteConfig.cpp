@@ -1,6 +1,7 @@
 #include "services/RemoteConfig.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/base/Log.h"
 #include "platform/scene/Engine.h"
@@ -76,14 +77,43 @@ int RemoteConfig::AtMost(const char* key, int value, int ceiling) {
     return ceiling;
 }
 
-int RemoteConfig::GetPointsForThrowLeft() { return getInt("PointsForThrowLeft", 1); }
+int RemoteConfig::AtLeastZero(const char* key, int value) {
+    if (value >= 0) return value;
+    Log::Warning(std::string("Remote value ") + key + " = " + std::to_string(value) +
+                 " is negative; points are never taken off, so it counts as 0");
+    return 0;
+}
+
+int RemoteConfig::GetThrowsLimit(int targets, int throwsDecrease) {
+    const int average = GetAverageThrowToHit();
+    const std::int64_t product =
+        static_cast<std::int64_t>(targets) * (static_cast<std::int64_t>(average) - throwsDecrease);
+    const std::int64_t floor = std::max(targets, 0);
+    if (product < floor) {
+        Log::Warning("Remote value AverageThrowToHit = " + std::to_string(average) + " with a throws decrease of " +
+                     std::to_string(throwsDecrease) + " leaves " + std::to_string(product) + " throws for " +
+                     std::to_string(targets) + " targets; the round gets one throw a target");
+        return static_cast<int>(floor);
+    }
+    const std::int64_t ceiling = std::max<std::int64_t>(kMostThrows, floor);
+    if (product > ceiling) {
+        Log::Warning("Remote value AverageThrowToHit = " + std::to_string(average) + " gives a round of " +
+                     std::to_string(product) + " throws, more than the game allows; using " + std::to_string(ceiling));
+        return static_cast<int>(ceiling);
+    }
+    return static_cast<int>(product);
+}
+
+int RemoteConfig::GetPointsForThrowLeft() { return AtLeastZero("PointsForThrowLeft", getInt("PointsForThrowLeft", 1)); }
 int RemoteConfig::GetMinTargets() { return AtMost("MinTargets", std::max(1, getInt("MinTargets", 2)), kMostTargets); }
 int RemoteConfig::GetMaxTargets() { return AtMost("MaxTargets", std::max(1, getInt("MaxTargets", 4)), kMostTargets); }
 int RemoteConfig::GetAverageThrowToHit() { return getInt("AverageThrowToHit", 5); }
-int RemoteConfig::GetDoubleHitPoints() { return getInt("DoubleHitPoints", 5); }
-int RemoteConfig::GetTripleHitPoints() { return getInt("TripleHitPoints", 15); }
-int RemoteConfig::GetQuatroHitPoints() { return getInt("QuatroHitPoints", 50); }
-int RemoteConfig::GetPointsForPerfectPlay() { return getInt("PointsForPerfectPlay", 10); }
+int RemoteConfig::GetDoubleHitPoints() { return AtLeastZero("DoubleHitPoints", getInt("DoubleHitPoints", 5)); }
+int RemoteConfig::GetTripleHitPoints() { return AtLeastZero("TripleHitPoints", getInt("TripleHitPoints", 15)); }
+int RemoteConfig::GetQuatroHitPoints() { return AtLeastZero("QuatroHitPoints", getInt("QuatroHitPoints", 50)); }
+int RemoteConfig::GetPointsForPerfectPlay() {
+    return AtLeastZero("PointsForPerfectPlay", getInt("PointsForPerfectPlay", 10));
+}
 int RemoteConfig::GetAppleRainApplesCount() {
     return AtMost("AppleRainApplesCount", getInt("AppleRainApplesCount", 5), kMostSpawned);
 }

@@ -388,9 +388,16 @@ TEST_P(BrokenResources, AreReportedOnceARoundAndTheGameGoesOn) {
         const int loads = LoadsCompleted();
         ASSERT_TRUE(RunUntil([&] { return LoadsCompleted() > loads && InScene("Game"); }, 10));
         if (c.round == BrokenFile::Round::NoHolders) {
+            // Nothing to knock down: the round ends as failed after the judging wait, and the
+            // panel's Next button goes on to the next round.
             ASSERT_TRUE(RunUntil([] { return Round() != nullptr; }, 2));
-            Run(2);
             EXPECT_EQ(Round()->TargetsNum(), 0);
+            ASSERT_TRUE(RunUntil([] { return Round()->IsOver(); }, 5));
+            Run(1);
+            EXPECT_LE(lines() - reported, 1) << "reported more than once in a round";
+            reported = lines();
+            Click("Next Button");
+            continue;
         } else {
             PlayManager* round = AwaitRound();
             ASSERT_NE(round, nullptr);
@@ -421,8 +428,8 @@ constexpr auto NoHolders = BrokenFile::Round::NoHolders;
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenResources,
     ::testing::Values(
-        BrokenFile{"AMissingClip", {"Audio/soundloop.wav"}, true, "Audio/soundloop", Plays},
-        BrokenFile{"ACorruptClip", {"Audio/soundloop.wav"}, false, "soundloop.wav", Plays},
+        BrokenFile{"AMissingClip", {"Audio/soundloop.ogg"}, true, "Audio/soundloop", Plays},
+        BrokenFile{"ACorruptClip", {"Audio/soundloop.ogg"}, false, "soundloop.ogg", Plays},
         BrokenFile{"AMissingTexture", {"Images/Watermarks/wood.png"}, true, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptTexture", {"Images/Watermarks/wood.png"}, false, "Watermarks/wood", Plays},
         BrokenFile{"ACorruptSprite", {"Images/UI/speaker.png"}, false, "UI/speaker", Plays},

@@ -10,7 +10,7 @@
 namespace soundgen {
 
 struct ClipDef {
-    std::string name;                // file name without ".wav", also the sound key
+    std::string name;                // file name without its ending, also the sound key
     std::string what;                // one line for the listing and docs/sounds.md
     bool loop;                       // true for the seamless background loop
     std::function<Buffer()> render;  // returns the finished clip (levels and fades applied)

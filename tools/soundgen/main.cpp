@@ -7,6 +7,12 @@
 // The table gives each clip's length in seconds, peak and RMS level in dBFS, and for a loop the
 // seam figure: the jump from the last sample to the first, compared with the sample-to-sample
 // steps inside the clip.
+//
+// The loop is music, long enough that its size counts (the browser downloads it): it is kept as
+// Ogg Vorbis, encoded by sox from the rendered samples. Ogg keeps the exact sample count, so the
+// seam stays where it was rendered.
+#include <spawn.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "clips.h"
@@ -124,6 +131,42 @@ std::optional<Wav> readWav(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+extern "C" char** environ;
+
+// Runs sox with these arguments (no shell); true when it succeeded.
+bool runSox(std::vector<std::string> args) {
+    args.insert(args.begin(), "sox");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::filesystem::path clipFile(const std::string& outDir, const soundgen::ClipDef& c) {
+    return std::filesystem::path(outDir) / (c.name + (c.loop ? ".ogg" : ".wav"));
+}
+
+// A clip as written: WAV as it is, Ogg through a temporary WAV that sox decodes to.
+std::optional<Wav> readClip(const std::filesystem::path& file) {
+    if (file.extension() != ".ogg") return readWav(file);
+    const auto temp = std::filesystem::temp_directory_path() / ("soundgen-" + file.stem().string() + ".wav");
+    if (!runSox({file.string(), "-b", "16", temp.string()})) return std::nullopt;
+    auto w = readWav(temp);
+    std::filesystem::remove(temp);
+    return w;
+}
+
+bool writeClip(const std::filesystem::path& file, const std::vector<std::int16_t>& pcm) {
+    if (file.extension() != ".ogg") return writeWav(file, pcm);
+    const auto temp = std::filesystem::temp_directory_path() / ("soundgen-" + file.stem().string() + ".wav");
+    const bool ok = writeWav(temp, pcm) && runSox({temp.string(), "-C", "4", file.string()});
+    std::filesystem::remove(temp);
+    return ok;
+}
+
 struct Stats {
     double seconds, peakDb, rmsDb;
     // loop seam: |x[0] - x[N-1]|, and the 50th / 99th percentile and maximum of |x[i+1] - x[i]|
@@ -206,8 +249,8 @@ int main(int argc, char** argv) {
         printHeader();
         int missing = 0;
         for (const auto& c : clips) {
-            const auto file = std::filesystem::path(outDir) / (c.name + ".wav");
-            const auto w = readWav(file);
+            const auto file = clipFile(outDir, c);
+            const auto w = readClip(file);
             if (!w) {
                 std::printf("%-10s missing or unreadable: %s\n", c.name.c_str(), file.string().c_str());
                 ++missing;
@@ -226,8 +269,8 @@ int main(int argc, char** argv) {
         if (!only.empty() && c.name != only) continue;
         any = true;
         const Wav w{kRate, toPcm(c.render())};
-        const auto file = std::filesystem::path(outDir) / (c.name + ".wav");
-        if (!writeWav(file, w.pcm)) {
+        const auto file = clipFile(outDir, c);
+        if (!writeClip(file, w.pcm)) {
             std::fprintf(stderr, "quorvane_soundgen: cannot write %s\n", file.string().c_str());
             return 1;
         }

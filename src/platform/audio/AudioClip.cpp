@@ -30,6 +30,7 @@ std::optional<AudioClip::Info> ReadWav(const std::string& b, std::string* error)
     uint16_t format = 0, channels = 0, blockAlign = 0;
     uint32_t rate = 0, factFrames = 0;
     uint64_t dataBytes = 0;
+    std::string problem;
     size_t at = 12;
     while (at + 8 <= b.size()) {
         std::string id = b.substr(at, 4);
@@ -52,6 +53,9 @@ std::optional<AudioClip::Info> ReadWav(const std::string& b, std::string* error)
             // A file cut short (or written while streaming, with no size) holds what is there.
             dataBytes = std::min(size, available);
             haveData = true;
+            if (size > available && size != 0 && size != 0xFFFFFFFFu)
+                problem = "its header says " + std::to_string(size) + " bytes of sound, the file holds " +
+                          std::to_string(available) + "; what is there plays";
         }
         if (haveFmt && haveData) break;
         at = body + static_cast<size_t>(std::min<uint64_t>(size + (size & 1), available));
@@ -64,6 +68,7 @@ std::optional<AudioClip::Info> ReadWav(const std::string& b, std::string* error)
     AudioClip::Info info;
     info.frequency = static_cast<int>(rate);
     info.channels = channels;
+    info.problem = problem;
     switch (format) {
         case 1:  // PCM
         case 3:  // IEEE float
@@ -168,6 +173,7 @@ std::shared_ptr<AudioClip> AudioClip::FromHeaders(const std::string& name, const
         Log::Error("Audio clip " + file.string() + " could not be read: " + why);
         return nullptr;
     }
+    if (!info->problem.empty()) Log::Warning("Audio clip " + file.string() + ": " + info->problem);
     return std::make_shared<AudioClip>(name, info->length(), info->frequency, info->channels);
 }
 

@@ -17,6 +17,7 @@ public:
         int frequency = 0;  // sample frames per second
         int channels = 0;
         long long frames = 0;  // sample frames in the whole sound
+        std::string problem;   // what is wrong with a file that still plays (a header that lies)
         double length() const { return frequency > 0 ? static_cast<double>(frames) / frequency : 0.0; }
     };
 

@@ -60,6 +60,7 @@ std::shared_ptr<AudioClip> AudioMixerSdl::Decode(const std::string& name, const 
     const double frameBytes = static_cast<double>(mChannels) * mBytesPerSample;
     const double length = frameBytes > 0 && mFrequency > 0 ? chunk->alen / frameBytes / mFrequency : 0.0;
     auto info = AudioClip::ReadInfo(bytes);
+    if (info && !info->problem.empty()) Log::Warning("Audio clip " + file.string() + ": " + info->problem);
     std::shared_ptr<void> data(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
     return std::make_shared<AudioClip>(name, length, info ? info->frequency : mFrequency,
                                        info ? info->channels : mChannels, std::move(data), this);

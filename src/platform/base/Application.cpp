@@ -18,6 +18,7 @@ struct AppState {
     std::optional<SystemLanguage> language;
     DeviceType device = DeviceType::Desktop;
     bool quit = false;
+    int exitStatus = 0;
     bool openUrls = true;
     std::string lastUrl;
 };
@@ -116,6 +117,11 @@ void Application::Quit() {
     App().quit = true;
     if (gHost) gHost->RequestQuit();
 }
+void Application::Quit(int exitStatus) {
+    App().exitStatus = exitStatus;
+    Quit();
+}
+int Application::exitStatus() { return App().exitStatus; }
 bool Application::quitRequested() {
     bool q = App().quit;
     return q;

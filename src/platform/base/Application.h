@@ -77,7 +77,10 @@ public:
     static void deviceType(DeviceType type);
     static bool isHeadless();
     static void Quit();
+    // Quits with an exit status for the runner (a failure the player could not play past).
+    static void Quit(int exitStatus);
     static bool quitRequested();
+    static int exitStatus();  // 0 unless Quit(status) said otherwise
     // Opens a web address in the system browser, without a shell. False when nothing could be started.
     static bool OpenURL(const std::string& url);
     static std::string lastOpenedURL();   // what OpenURL was last asked for (tests)

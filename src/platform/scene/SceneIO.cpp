@@ -297,7 +297,7 @@ public:
             mKeep.push_back(prefab);
             body = prefab.get();
         }
-        std::string name = desc.value("name", body->value("name", std::string("GameObject")));
+        std::string name = NameOf(desc, *body);
         GameObject* go = mEngine.CreateObject(name, mScene);
         mCreated.push_back(go);
         go->mLoading = true;
@@ -337,6 +337,17 @@ public:
     const std::vector<GameObject*>& created() const { return mCreated; }
 
 private:
+    // The object's name as given (a placed template's own name first), else "GameObject".
+    std::string NameOf(const json& desc, const json& body) const {
+        for (const json* d : {&desc, &body}) {
+            if (!d->contains("name")) continue;
+            if ((*d)["name"].is_string()) return (*d)["name"].get<std::string>();
+            Log::Error("An object in " + mSource + " has a name that is not a text (" + (*d)["name"].dump() +
+                       "); it is called \"GameObject\"");
+            return "GameObject";
+        }
+        return "GameObject";
+    }
     void ApplyObjectSettings(GameObject& go, const json& d) {
         if (d.contains("layer") && d["layer"].is_number_integer()) go.layer(d["layer"].get<int>());
         if (d.contains("active") && d["active"].is_boolean()) go.mActiveSelf = d["active"].get<bool>();
@@ -383,17 +394,44 @@ std::optional<std::filesystem::path> SceneIO::Find(const std::string& name) {
     return Resources::Find("Scenes/Dev/" + name, {".json"});
 }
 
+namespace {
+// A scene's file read: its data, or what is wrong with it.
+struct SceneFile {
+    std::optional<std::filesystem::path> path;
+    json data;
+    std::string problem;  // empty when the data can be built
+};
+SceneFile ReadScene(const std::string& name) {
+    SceneFile f;
+    f.path = SceneIO::Find(name);
+    if (!f.path) {
+        f.problem = "there is no scene file \"Scenes/" + name + ".json\"";
+        return f;
+    }
+    auto text = Resources::ReadFile(*f.path);
+    f.data = json::parse(text.value_or(""), nullptr, false);
+    if (!text)
+        f.problem = "scene file " + f.path->string() + " cannot be read";
+    else if (f.data.is_discarded() || !f.data.is_object())
+        f.problem = "scene file " + f.path->string() + " is not a JSON object";
+    else if (f.data.contains("objects") && !f.data["objects"].is_array())
+        f.problem = "\"objects\" in scene file " + f.path->string() + " is not a list";
+    return f;
+}
+}  // namespace
+
+std::string SceneIO::Problem(const std::string& name) { return ReadScene(name).problem; }
+
 bool SceneIO::Populate(EngineCore& engine, Scene& scene, const std::string& name) {
-    auto file = Find(name);
-    if (!file) return false;
-    auto text = Resources::ReadFile(*file);
-    json data = json::parse(text.value_or(""), nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
-        Log::Error("Scene file " + file->string() + " is not a JSON object; the scene starts empty");
+    SceneFile file = ReadScene(name);
+    if (!file.path) return false;
+    if (!file.problem.empty()) {
+        Log::Error("The " + file.problem + "; the scene starts empty");
         return true;
     }
-    SceneBuilder b(engine, &scene, "scene \"" + name + "\"");
-    if (data.contains("objects") && data["objects"].is_array())
+    const json& data = file.data;
+    SceneBuilder b(engine, &scene, "scene \"" + name + "\" (" + file.path->string() + ")");
+    if (data.contains("objects"))
         for (auto& o : data["objects"]) b.Build(o, nullptr);
     b.Finish();
     for (auto* go : b.created()) engine.ActivateNew(*go);

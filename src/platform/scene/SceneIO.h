@@ -25,6 +25,9 @@ public:
     // A scene's file by name: the game's scenes under "Scenes/", development and preview scenes
     // under "Scenes/Dev/" (left out of an installed game). None when there is no such scene.
     static std::optional<std::filesystem::path> Find(const std::string& name);
+    // What keeps a scene from being built ("there is no scene file ...", "scene file ... is not a
+    // JSON object", "\"objects\" in scene file ... is not a list"); empty when it can be.
+    static std::string Problem(const std::string& name);
     // Builds the objects of a scene's file into `scene`; false when there is no such scene. A file
     // that cannot be read is logged and gives an empty scene.
     static bool Populate(EngineCore& engine, Scene& scene, const std::string& name);

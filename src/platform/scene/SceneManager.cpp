@@ -1,6 +1,7 @@
 #include "platform/scene/SceneManager.h"
 
 #include "platform/scene/Engine.h"
+#include "platform/scene/SceneIO.h"
 
 namespace Quorvane::Engine {
 
@@ -12,6 +13,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return EngineCore::Current().LoadSceneAsync(name);
 }
 bool SceneManager::Exists(const std::string& name) { return EngineCore::Current().SceneExists(name); }
+std::string SceneManager::Problem(const std::string& name) { return SceneIO::Problem(name); }
 std::vector<Scene*> SceneManager::LoadedScenes() {
     auto& e = EngineCore::Current();
     return {e.activeScene(), e.persistentScene()};

@@ -53,6 +53,8 @@ public:
     static void LoadScene(const std::string& name);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     static bool Exists(const std::string& name);
+    // What keeps a scene from loading (no file, not JSON, ...); empty when it can load.
+    static std::string Problem(const std::string& name);
     static std::vector<Scene*> LoadedScenes();  // the active scene, then the persistent one
     // Marks a root object (and its subtree) to survive scene loads.
     static void DontDestroyOnLoad(GameObject* go);

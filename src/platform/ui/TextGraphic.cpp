@@ -69,11 +69,21 @@ void TextGraphic::Emit(UiMesh& mesh, const TextRaster& r, const Rect& rect, Text
     const float w = static_cast<float>(tex->width()) / ppu;
     const float h = static_cast<float>(tex->height()) * r.fillUv().height / ppu;
     const Rect at{x, y, w, h};
+    // Text longer than its rectangle (a remote credits text, say) is cut at the rectangle's edges,
+    // with room for the outline, rather than drawn over what lies around it.
+    if (cw > rect.width + 0.5f || ch > rect.height + 0.5f) {
+        const float mx = static_cast<float>(r.marginX()) / ppu, my = static_cast<float>(r.marginY()) / ppu;
+        mesh.clip({{{1, 0}, rect.x - mx},
+                   {{-1, 0}, -(rect.x + rect.width + mx)},
+                   {{0, 1}, rect.y - my},
+                   {{0, -1}, -(rect.y + rect.height + my)}});
+    }
     if ((shadowOffset.x != 0 || shadowOffset.y != 0) && shadow.a > 0)
         mesh.Quad(tex, {x + shadowOffset.x, y + shadowOffset.y, w, h}, r.hasOutline() ? r.outlineUv() : r.fillUv(),
                   shadow);
     if (r.hasOutline() && outline.a > 0) mesh.Quad(tex, at, r.outlineUv(), outline);
     if (fill.a > 0) mesh.Quad(tex, at, r.fillUv(), fill);
+    mesh.clip({});
 }
 
 }  // namespace Quorvane::Engine

@@ -22,6 +22,7 @@
 using namespace Quorvane;
 using Quorvane::Engine::Color;
 using Quorvane::Engine::Log;
+using Quorvane::Engine::LogLevel;
 using Quorvane::Engine::Vector3;
 
 namespace {
@@ -338,25 +339,47 @@ TEST_F(RecordTest, PlayAndStopGoToTheSoundManagersHandlers) {
     EXPECT_EQ(stopped, "coins");
 }
 
-TEST_F(RecordTest, MyRankIsTheLastQualifyingInFileOrder) {
+// The ranks count in order of their points, whatever the file's order: a file out of order, or
+// with two ranks on the same points, is reported once and still gives every score its rank.
+TEST_F(RecordTest, MyRankIsTheHighestTheScoreReaches) {
     struct Case {
         const char* ranks;
         int score;
         const char* expected;
+        const char* reported;  // in the one error line, or nothing to report
     };
     const char* unordered = R"({"a": {"points": 0}, "b": {"points": 100}, "c": {"points": 50}})";
+    const char* twins = R"({"a": {"points": 0}, "crystal": {"points": 0}, "c": {"points": 50}})";
     const char* high = R"({"a": {"points": 10}, "b": {"points": 20}})";
     const std::vector<Case> cases = {
-        {unordered, 120, "c"}, {unordered, 60, "c"}, {unordered, 99, "c"},
-        {unordered, 10, "a"},  {high, 5, "a"},       {high, 20, "b"},
+        {unordered, 120, "b", "\"c\" (50 points) comes after \"b\" (100)"},
+        {unordered, 60, "c", "comes after"},
+        {unordered, 99, "c", "comes after"},
+        {unordered, 10, "a", "comes after"},
+        {twins, 0, "a", "\"crystal\" has the same points as \"a\" (0) and is left out"},
+        {twins, 70, "c", "left out"},
+        {high, 5, "a", nullptr},
+        {high, 20, "b", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ranks) + " score " + std::to_string(c.score));
         engine.reset();
         Data("ranks", c.ranks);
         Start();
+        Log::Clear();
         Storage::Instance().Score(c.score);
         EXPECT_EQ(Rank::My().Key(), c.expected);
+        EXPECT_EQ(Rank::My().Key(), c.expected);
+        int errors = 0;
+        for (const auto& e : Log::Entries())
+            if (e.level == LogLevel::Error) {
+                ++errors;
+                EXPECT_NE(e.text.find("Database/ranks"), std::string::npos) << e.text;
+                if (c.reported) {
+                    EXPECT_NE(e.text.find(c.reported), std::string::npos) << e.text;
+                }
+            }
+        EXPECT_EQ(errors, c.reported ? 1 : 0);
     }
 }
 

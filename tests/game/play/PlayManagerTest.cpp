@@ -2,6 +2,7 @@
 // points for throws left, multi-hit bonuses and what ends a round. Throws are announced through
 // the thrower's event and knock-downs reported as the targets report them, so each case controls
 // exactly when things happen.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,52 @@ TEST_F(PlayManagerTest, StarsTitleAndYeahByThrowsMade) {
             EXPECT_EQ(Count("Stars calculation:\nThrows left: " + std::to_string(10 - c.throws) +
                             "\nThrows limit: 10\nNumber of targets: 2\nStars: " + std::to_string(c.stars)),
                       1);
+        }
+    }
+}
+
+// Remote values a service should never send, with a gold player (10003 points, a throws decrease of
+// 2): every round still has one throw a target and at most 99, its stars stay 1 to 5, no count goes
+// negative, and the stored total only grows.
+TEST_F(PlayManagerTest, HostileRemoteValuesNeverLowerTheStoredTotal) {
+    struct Case {
+        const char* name;
+        nlohmann::json values;
+        int limit;  // the round's throws limit with two targets
+    };
+    const std::vector<Case> cases = {
+        {"average at the decrease", {{"AverageThrowToHit", 2}}, 2},
+        {"average below the decrease", {{"AverageThrowToHit", 1}}, 2},
+        {"average negative", {{"AverageThrowToHit", -40}}, 2},
+        {"average huge", {{"AverageThrowToHit", 2147483647}}, 99},
+        {"throw-left points huge", {{"PointsForThrowLeft", 2000000000}}, 6},
+        {"negative points", {{"PointsForThrowLeft", -7}, {"PointsForPerfectPlay", -100}, {"DoubleHitPoints", -50}}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json values = c.values;
+        values["MinTargets"] = 2;
+        values["MaxTargets"] = 2;
+        RemoteValues(values);
+        for (int throws : {1, 3, 5}) {
+            SCOPED_TRACE(std::to_string(throws) + " throws");
+            BootBare(3);
+            Storage::Instance().SetScore(10003);
+            PlayManager* round = StartRound();
+            ASSERT_NE(round, nullptr);
+            ASSERT_EQ(round->TargetsNum(), 2);
+            EXPECT_EQ(round->ThrowsLimit(), c.limit);
+            const int allowed = std::min(throws, round->ThrowsLimit());
+            for (int i = 0; i < allowed; ++i) AnnounceThrow();
+            for (const auto& h : round->Holders()) KnockDown(h);
+            EXPECT_TRUE(round->IsOver());
+            Run(1.5);
+            EXPECT_GE(round->ThrowsLeft(), 0);
+            const auto [all, lit] = Stars();
+            EXPECT_EQ(all, 5);
+            EXPECT_GE(lit, 1);
+            EXPECT_GE(Storage::Instance().Score(), 10003);
+            EXPECT_FALSE(NewRankShown() && Storage::Instance().Score() < 25000) << "no rank above gold was reached";
         }
     }
 }

@@ -196,11 +196,13 @@ TEST(AudioClipHeaders, WavLengthAndFormat) {
     }
 }
 
-TEST(AudioClipHeaders, CutShortWavKeepsWhatIsThere) {
+TEST(AudioClipHeaders, CutShortWavKeepsWhatIsThereAndSaysSo) {
     std::string full = Tone(1.0, 8000);  // 16-bit mono: 2 bytes a frame
     auto info = AudioClip::ReadInfo(full.substr(0, full.size() - 8000));
     ASSERT_TRUE(info);
     EXPECT_NEAR(info->length(), 0.5, 1e-9);
+    EXPECT_EQ(info->problem, "its header says 16000 bytes of sound, the file holds 8000; what is there plays");
+    EXPECT_EQ(AudioClip::ReadInfo(full)->problem, "");
 }
 
 TEST(AudioClipHeaders, UnreadableFilesSayWhy) {
@@ -270,6 +272,8 @@ TEST_F(AudioTest, HeadlessEngineUsesTheNullMixerAndLoadsClipsByPath) {
     Clip("coins", 0.75);
     Resource("Audio/music.ogg", OggPage(1, 0, 0, VorbisHead(2, 44100)) + OggPage(1, 1, 88200, "audio"));
     Resource("Audio/broken.wav", std::string("RIFF\x04\x00\x00\x00WAVE", 12));
+    const std::string tone = Tone(1.0, 8000);
+    Resource("Audio/short.wav", tone.substr(0, tone.size() - 8000));
     Start();
     ASSERT_NE(AudioMixer::Current(), nullptr);
     EXPECT_NE(dynamic_cast<AudioMixerNull*>(AudioMixer::Current()), nullptr);
@@ -293,6 +297,15 @@ TEST_F(AudioTest, HeadlessEngineUsesTheNullMixerAndLoadsClipsByPath) {
     ASSERT_EQ(Log::Entries().size(), 1u);
     EXPECT_EQ(Log::Entries()[0].level, LogLevel::Error);
     EXPECT_NE(Log::Entries()[0].text.find("broken.wav could not be read: no format chunk"), std::string::npos);
+
+    // A header that promises more than the file holds plays what is there, and says so.
+    Log::Clear();
+    auto cut = AudioClip::Load("Audio/short");
+    ASSERT_TRUE(cut);
+    EXPECT_NEAR(cut->length(), 0.5, 1e-4);
+    ASSERT_EQ(Log::Entries().size(), 1u);
+    EXPECT_EQ(Log::Entries()[0].level, LogLevel::Warning);
+    EXPECT_NE(Log::Entries()[0].text.find("short.wav: its header says 16000 bytes"), std::string::npos);
 }
 
 TEST_F(AudioTest, ClipsKnowTheirLengthWithNoEngineRunning) {

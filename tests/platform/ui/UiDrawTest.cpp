@@ -313,6 +313,38 @@ TEST_F(UiDraw, RoundedButtonWithShadowDrawsShadowFirstAndStaysInsideItsSoftEdge)
     EXPECT_EQ(tex->pixels()[mid + 3], 255);
 }
 
+// A text longer than its rectangle stays inside it (a remote credits text of a few kilobytes
+// over the buttons below it), and one larger than a texture can hold still shows its beginning,
+// with a warning.
+TEST_F(UiDraw, LongTextStaysInsideItsRectangle) {
+    for (int lines : {30, 3000}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "Thanks to everyone who played line " + std::to_string(i) + "\\n";
+        engine.reset();
+        Log::Clear();
+        Run(R"({"name": "Credits", "components": [{"type": "RectTransform", "sizeDelta": [800, 600]},
+                {"type": "Label", "fontSize": 48, "alignment": "UpperCenter", "outlineWidth": 4, "text": ")" +
+            text + R"("}]})");
+        auto rect = GameObject::Find("Credits")->GetComponent<RectTransform>()->screenRect();
+        ASSERT_TRUE(rect);
+        int vertices = 0;
+        for (const auto& b : UiDrawList::Batches())
+            for (const auto& v : b.vertices) {
+                ++vertices;
+                // Half a pixel a unit on this screen; the outline's few pixels may pass the edge.
+                EXPECT_GE(v.position.x, rect->x - 8);
+                EXPECT_LE(v.position.x, rect->x + rect->width + 8);
+                EXPECT_GE(v.position.y, rect->y - 8);
+                EXPECT_LE(v.position.y, rect->y + rect->height + 8);
+            }
+        EXPECT_GT(vertices, 0) << "nothing drawn";
+        bool warned = false;
+        for (const auto& e : Log::Entries()) warned |= e.text.find("larger than a label can draw") != std::string::npos;
+        EXPECT_EQ(warned, lines == 3000) << (Log::Entries().empty() ? "" : Log::Entries().back().text);
+    }
+}
+
 // The renderer may sample an interface texture more cheaply only where that gives the very pixels
 // trilinear filtering would.
 struct SamplingCase {

@@ -1,9 +1,9 @@
 #include "platform/base/DeviceShell.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;

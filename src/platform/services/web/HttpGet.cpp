@@ -2,9 +2,8 @@
 // main thread. One deadline for the whole request and the same size bound.
 #include "platform/services/HttpGet.h"
 
-#include <emscripten/fetch.h>
-
 #include <cstring>
+#include <emscripten/fetch.h>
 
 namespace Quorvane::Engine {
 

@@ -6,12 +6,20 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/base/Log.h"
 #include "platform/ui/text/Font.h"
 
 namespace Quorvane::Engine {
 namespace {
 
 constexpr int kMaxSide = 4096;  // what every GL texture can hold
+
+// The first few characters of a text, for a log line (never half a UTF-8 sequence).
+std::string Beginning(const std::string& text) {
+    std::size_t n = std::min<std::size_t>(text.size(), 40);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
 
 bool ParseHex(const std::string& s, Color& c) {
     std::string h = s;
@@ -463,6 +471,14 @@ bool TextRaster::Render() {
     mMarginY = pad;
     const int regionW = std::min(kMaxSide, contentW + 2 * mMarginX);
     const int regionH = std::min(k.outline > 0 ? kMaxSide / 2 : kMaxSide, contentH + 2 * mMarginY);
+    if (regionW < contentW + 2 * mMarginX || regionH < contentH + 2 * mMarginY) {
+        // What a texture cannot hold is cut; the part drawn is laid out as the whole text.
+        Log::Warning("A text of " + std::to_string(lines.size()) + " lines (" + std::to_string(contentW) + " x " +
+                     std::to_string(contentH) + " px) is larger than a label can draw (" + std::to_string(kMaxSide) +
+                     " px a side); it shows its first part: \"" + Beginning(k.text) + "...\"");
+        contentW = regionW - 2 * mMarginX;
+        contentH = regionH - 2 * mMarginY;
+    }
     mContentW = contentW;
     mContentH = contentH;
     mLines = static_cast<int>(lines.size());
