@@ -29,10 +29,14 @@
     });
   });
 
-  // A tab put away may be closed without another word: keep what was written.
+  // A tab put away may be closed without another word: keep what was written. And the game
+  // pauses at once, sound and all, as it does when a phone app goes to the background.
   if (typeof document !== 'undefined') {
     document.addEventListener('visibilitychange', function () {
-      if (document.visibilityState === 'hidden' && Module.calledRun) syncOut();
+      if (!Module.calledRun) return;
+      var hidden = document.visibilityState === 'hidden';
+      if (hidden) syncOut();
+      if (Module._quorvane_page_hidden) Module._quorvane_page_hidden(hidden ? 1 : 0);
     });
   }
 })();

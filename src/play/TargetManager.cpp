@@ -1,8 +1,11 @@
 #include "play/TargetManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
@@ -27,7 +30,9 @@ TargetManager* TargetManager::Initialize(const Target& t, const HolderManager& h
         Engine::EngineCore::Current().Instantiate(*templ, h.transform().position(), Engine::Quaternion{1, 0, 0, 0},
                                                   nullptr, "target \"" + t.TemplateName() + "\"");
     if (!go) return nullptr;  // the engine has logged why
-    return go->AddComponent<TargetManager>();
+    auto* target = go->AddComponent<TargetManager>();
+    target->mHolder = Engine::Ref<Engine::GameObject>(&const_cast<HolderManager&>(h).gameObject());
+    return target;
 }
 
 void TargetManager::Start() {
@@ -67,8 +72,60 @@ Engine::Rigidbody* TargetManager::Body() {
 }
 
 void TargetManager::FixedUpdate() {
-    // Keeps a standing target settled on a bobbing holder; it stays on after the fall as well.
-    if (auto* body = Body()) body->AddForce(kPushDown, Engine::ForceMode::Force);
+    Engine::Rigidbody* body = Body();
+    if (!body) return;
+    if (mState == State::Riding) {
+        const bool knocked = glm::length(body->velocity() - mSentVelocity) > kKnockSpeed ||
+                             glm::length(body->angularVelocity() - mSentSpin) > kKnockSpin;
+        if (!knocked && mHolder && !downed) {
+            Ride(*body);
+            return;
+        }
+        SetFree(body);
+    }
+    // Keeps a standing target settled on its holder while it comes to rest; it stays on after the fall.
+    body->AddForce(kPushDown, Engine::ForceMode::Force);
+    if (mState == State::Settling && mHolder && !downed) {
+        mSettled += Engine::Time::fixedDeltaTime();
+        if (mSettled >= kSettleSeconds) {
+            const Engine::Transform& holder = mHolder->transform();
+            const Engine::Quaternion inverse = glm::inverse(holder.rotation());
+            mRestPosition = inverse * (transform().position() - holder.position());
+            mRestRotation = inverse * transform().rotation();
+            mState = State::Riding;
+            body->useGravity(false);
+            Ride(*body);
+        }
+    }
+}
+
+void TargetManager::Ride(Engine::Rigidbody& body) {
+    const Engine::Transform& holder = mHolder->transform();
+    const float dt = Engine::Time::fixedDeltaTime();
+    const Engine::Vector3 wanted = holder.position() + holder.rotation() * mRestPosition;
+    Engine::Quaternion turn = (holder.rotation() * mRestRotation) * glm::inverse(transform().rotation());
+    if (turn.w < 0) turn = -turn;  // the short way round
+    const float angle = 2.f * std::acos(std::clamp(turn.w, -1.f, 1.f));
+    const float s = std::sqrt(std::max(0.f, 1.f - turn.w * turn.w));
+    const Engine::Vector3 axis = s > 1e-6f ? Engine::Vector3(turn.x, turn.y, turn.z) / s : Engine::Vector3(0, 1, 0);
+    mSentVelocity = (wanted - transform().position()) / dt;
+    mSentSpin = axis * (angle / dt);
+    body.velocity(mSentVelocity);
+    body.angularVelocity(mSentSpin);
+}
+
+void TargetManager::SetFree(Engine::Rigidbody* body) {
+    if (mState == State::Free) return;
+    mState = State::Free;
+    if (body) {
+        body->useGravity(true);
+        body->WakeUp();
+    }
+}
+
+void TargetManager::OnTriggerEnter(Engine::Collider& other) {
+    // Anything but its holder touching it: a throw, a raining apple, a neighbour falling.
+    if (other.gameObject().layer() != kHolderLayer && &other.gameObject() != &gameObject()) SetFree(Body());
 }
 
 void TargetManager::OnTriggerExit(Engine::Collider& other) {

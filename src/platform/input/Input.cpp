@@ -103,7 +103,9 @@ void Input::Advance() {
 
     // Apply events in order. An event that would hide a phase from the game (a release in the
     // frame its press began, a press in the frame the same pointer ended) waits for the next
-    // frame, and so does everything after it for that pointer.
+    // frame, and so does everything after it for that pointer. So does a move in the frame of its
+    // press: the press frame shows where the pointer went down, which a swipe is measured from,
+    // however many moves a slow frame gathers.
     std::deque<Pending> later;
     std::set<int> blocked;
     bool mouseBlocked = false;
@@ -125,6 +127,11 @@ void Input::Advance() {
                     s.mousePos = e.px;
                     break;
                 case Kind::Move:
+                    if (s.mouseDown) {
+                        mouseBlocked = true;
+                        later.push_back(e);
+                        break;
+                    }
                     s.mousePos = e.px;
                     break;
                 case Kind::Up:
@@ -163,7 +170,7 @@ void Input::Advance() {
                 break;
             case Kind::Move:
                 if (!t) break;  // hovering: touches exist only while down
-                if (Finished(*t))
+                if (Finished(*t) || t->phase == TouchPhase::Began)
                     defer();
                 else
                     t->position = e.px;

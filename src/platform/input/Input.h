@@ -8,7 +8,8 @@
 // system advances the state at the start of a frame. The device type decides what they become:
 // on a handheld every pointer is a touch; on a desktop pointer 0 is the mouse and other pointers
 // are dropped. A pointer goes down for at least one frame: a press and a release that arrive in
-// the same frame show as Began in one frame and Ended in the next.
+// the same frame show as Began in one frame and Ended in the next, and the press frame shows the
+// position it went down at, with the moves that came along in the next.
 #include <vector>
 
 #include "platform/base/Application.h"

@@ -104,6 +104,7 @@ double EngineCore::realtimeSinceStartup() const {
 void EngineCore::SetPaused(bool paused) {
     if (paused == mPaused) return;
     mPaused = paused;
+    Log::Info(paused ? "Paused: the game is out of sight" : "Resumed");
     for (auto& s : mSystems) s->Paused(paused);
 }
 

@@ -107,6 +107,26 @@ TEST_F(ThrowInputTest, GesturesBecomeAHeadingAndAStrength) {
     }
 }
 
+// A quick flick on a slow frame: the press arrives with the first part of the swipe. Its strength
+// is still measured from where the finger went down.
+TEST_F(ThrowInputTest, AFlickWhoseFirstMovesComeWithThePressKeepsItsWholeLength) {
+    for (DeviceType device : {DeviceType::Desktop, DeviceType::Handheld}) {
+        SCOPED_TRACE(Name(device));
+        HandlerLog& log = Bare(device);
+        const Vector2 from{kW * 0.5f, kH * 0.2f}, to{kW * 0.5f, kH * 0.8f};
+        Input::Press(from);
+        Input::Move({kW * 0.5f, kH * 0.4f});
+        Input::Move({kW * 0.5f, kH * 0.6f});
+        Frames(1);
+        Input::Move(to);
+        Input::Release(to);
+        Frames(2);
+        ASSERT_EQ(log.throws.size(), 1u);
+        EXPECT_NEAR(log.throws[0].horizontal, 0, 1e-3);
+        EXPECT_NEAR(log.throws[0].speed, 0.6f, 1e-4);
+    }
+}
+
 TEST_F(ThrowInputTest, HoldingTheChargedFruitSignalsOneHoldPerPressAndTheReleaseStillThrows) {
     for (DeviceType device : {DeviceType::Desktop, DeviceType::Handheld}) {
         SCOPED_TRACE(Name(device));

@@ -81,6 +81,42 @@ TEST_F(InputState, PressAndReleaseWithinOneFrameStillShowBothPhases) {
     EXPECT_FALSE(Input::GetMouseButtonUp(0));
 }
 
+// A slow frame gathers a press with the moves after it; the press frame still shows where the
+// pointer went down, and the moves show in the next.
+TEST_F(InputState, MovesThatComeWithThePressShowInTheNextFrame) {
+    Device(DeviceType::Handheld);
+    Input::Press({100, 200});
+    Input::Move({100, 400});
+    Input::Move({100, 700});
+    Frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 200));
+    Input::Move({100, 800});
+    Frames(1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 800));
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(0, 600));
+    Input::Release({100, 900});
+    Frames(1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 900));
+
+    Device(DeviceType::Desktop);
+    Input::Press({50, 60});
+    Input::Move({50, 300});
+    Frames(1);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(50, 60, 0));
+    Frames(1);
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(50, 300, 0));
+    Input::Release({50, 320});
+    Frames(2);
+    EXPECT_FALSE(Input::GetMouseButton(0));
+}
+
 TEST_F(InputState, FingersKeepTheOrderTheyWentDownIn) {
     Device(DeviceType::Handheld);
     Input::Press({10, 10}, 3);

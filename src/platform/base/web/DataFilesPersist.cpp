@@ -1,4 +1,4 @@
-// In the browser the persistent folder is mounted on the page's IndexedDB (web/shell.js mounts it
+// In the browser the persistent folder is mounted on the page's IndexedDB (web/runtime.js mounts it
 // and reads it in before the game starts). A write lands in memory first; the page then syncs the
 // folder to IndexedDB in one transaction, so a page closed mid-sync keeps the previous files whole.
 #include <emscripten.h>

@@ -51,6 +51,12 @@ void OneFrame() {
 
 }  // namespace
 
+// The page calls this the moment its tab is hidden or shown (web/runtime.js): no frame runs while
+// a tab is hidden, so waiting for the next frame to notice would leave the music playing.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvane_page_hidden(int hidden) {
+    if (EngineCore::HasCurrent()) EngineCore::Current().SetPaused(hidden != 0);
+}
+
 void HostLoop::Run(EngineCore& engine, int maxFrames, double maxUnscaledSeconds, std::function<void()> finished) {
     gLoop = Loop{&engine, maxFrames, maxUnscaledSeconds, 0, 0, std::move(finished)};
     engine.Boot();
