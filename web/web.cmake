@@ -42,7 +42,8 @@ if(QUORVANE_WEB_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_executable(quorvane_web_tests
-    tests/CharConvTest.cpp tests/JsonBinaryTest.cpp tests/FormatTest.cpp)
+    tests/platform/json/CharConvTest.cpp tests/platform/json/JsonBinaryTest.cpp
+    tests/platform/json/FormatTest.cpp)
   quorvane_link_all(quorvane_web_tests)
   target_link_libraries(quorvane_web_tests PRIVATE gtest_main)
   set_target_properties(quorvane_web_tests PROPERTIES SUFFIX ".js")

@@ -1,6 +1,7 @@
 // The game's benchmark: start-up, a round's scene load, the CPU cost of a frame in a typical round
-// and in the worst case, the same frames drawn in software at 1080 x 1920, peak memory, and the CPU
-// the game takes while it waits. Prints one table against the budget.
+// and in the worst case, the same frames drawn in software at 1080 x 1920, peak memory, the CPU
+// the game takes while it waits, and the parse of its JSON files. Prints one table against the
+// budget.
 //
 //   quorvane_bench [--quick] [--markdown FILE] [--first-core N]
 //
@@ -31,6 +32,7 @@
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -39,8 +41,10 @@
 #include "core/Game.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/json/JsonNode.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -442,6 +446,41 @@ int IdlePart(bool draw) {
     return 0;
 }
 
+// The parse of the game's own JSON files (scenes, templates, animations, data, translations), each
+// on its own as a load reads it, many times over: the time of the largest file's parse and of one
+// pass over them all. The tests hold a parse to a few heap blocks a node; this is its time.
+int JsonPart(bool quick) {
+    Log::SetConsole(false);
+    std::vector<std::pair<fs::path, std::string>> files;
+    std::size_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Resources::Root()))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            if (auto text = Resources::ReadFile(e.path())) {
+                bytes += text->size();
+                files.emplace_back(e.path(), std::move(*text));
+            }
+    if (files.empty()) return 1;
+    const auto largest = std::max_element(
+        files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+    const int passes = quick ? 100 : 1000;
+    std::vector<double> one, all;
+    for (int i = 0; i < passes; ++i) {
+        double start = Now();
+        if (!JsonNode::Parse(largest->second).ok()) return 1;
+        one.push_back((Now() - start) * 1000);
+        start = Now();
+        for (const auto& f : files)
+            if (!JsonNode::Parse(f.second).ok()) return 1;
+        all.push_back((Now() - start) * 1000);
+    }
+    Emit("json.largest", Summarise(one));
+    Emit("json.all", Summarise(all));
+    Emit("json.largest.bytes", static_cast<double>(largest->second.size()));
+    Emit("json.files", static_cast<double>(files.size()));
+    Emit("json.bytes", static_cast<double>(bytes));
+    return 0;
+}
+
 // The same drawing set-up with nothing of the game: an empty scene, drawn for a second. What the
 // GL driver (Mesa's llvmpipe here) takes on its own.
 int BaselinePart() {
@@ -479,6 +518,10 @@ int Child(const std::string& part, bool quick) {
     if (part == "draw") {
         PinTo(2);
         return FramesPart(true, quick);
+    }
+    if (part == "json") {
+        PinTo(1);
+        return JsonPart(quick);
     }
     if (part == "idle") return IdlePart(false);
     if (part == "idle-draw") return IdlePart(true);
@@ -606,6 +649,7 @@ int main(int argc, char** argv) {
     if (!Spawn("cpu", quick, r)) failed.push_back("cpu");
     if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
     if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
+    if (!Spawn("json", quick, r)) failed.push_back("json");
     if (!Spawn("idle", quick, r)) failed.push_back("idle");
     if (!Spawn("idle-draw", quick, r, twoThreads)) failed.push_back("idle-draw");
 
@@ -666,6 +710,13 @@ int main(int argc, char** argv) {
         std::snprintf(b, sizeof b, "%.1f %% at %.0f fps", r[key + ".percent"], r[key + ".fps"]);
         row(what, b, "", "", "a few %", r[key + ".percent"] < 5 ? "yes" : "no");
     };
+    char json[160];
+    std::snprintf(json, sizeof json, "JSON: the game's largest file (%.1f KB) parsed, 1 core (ms)",
+                  r["json.largest.bytes"] / 1024);
+    frames(json, "json.largest", 1, "1");
+    std::snprintf(json, sizeof json, "JSON: all %.0f of the game's files (%.0f KB) parsed once, 1 core (ms)",
+                  r["json.files"], r["json.bytes"] / 1024);
+    frames(json, "json.all", 0, "");
     idle("idle: intro shown, headless, real clock (CPU of one core)", "idle.cpu.intro");
     idle("idle: app paused, headless", "idle.cpu.paused");
     idle("idle: round paused (time scale 0), headless", "idle.cpu.timescale0");

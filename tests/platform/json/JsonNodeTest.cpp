@@ -1,6 +1,5 @@
 // The JSON tree: readings, member order, duplicates, placeholders, writing, the conformance suite
 // and deep nesting.
-#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCount.h"
 #include "platform/json/JsonNode.h"
 
 using Quorvane::Engine::JsonNode;
@@ -482,25 +482,58 @@ TEST(JsonNodeTest, DeepNestingParsesCopiesWritesAndDestroys) {
     }
 }
 
-// ---- speed -----------------------------------------------------------------------------------
+// ---- work -----------------------------------------------------------------------------------
 
-TEST(JsonNodeTest, ParsesATenKilobyteDataFileQuickly) {
+namespace {
+
+// An object of records as the game's data files hold them, of at least `bytes`.
+std::string DataFile(std::size_t bytes) {
     std::string text = "{";
-    for (int i = 0; text.size() < 10000; ++i) {
+    for (int i = 0; text.size() < bytes; ++i) {
         if (i) text += ",";
         text += "\"record" + std::to_string(i) + "\":{\"name\":\"Fruit number " + std::to_string(i) +
                 "\",\"mass\":1.25,\"points\":" + std::to_string(i * 10) + ",\"color\":[0.5,0.25,1],\"crazy\":true}";
     }
-    text += "}";
-    ASSERT_TRUE(JsonNode::Parse(text).ok());
-    constexpr int runs = 50;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) {
-        auto r = JsonNode::Parse(text);
-        ASSERT_TRUE(r.ok());
+    return text + "}";
+}
+
+std::size_t CountNodes(const JsonNode& root) {
+    std::size_t n = 0;
+    std::vector<const JsonNode*> open{&root};
+    while (!open.empty()) {
+        const JsonNode* node = open.back();
+        open.pop_back();
+        ++n;
+        for (const auto& [key, value] : node->Members()) open.push_back(&value);
     }
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-    RecordProperty("ParseMillisecondsPer10KB", std::to_string(ms));
-    // Well under a millisecond in an optimised build; the bound leaves room for debug and sanitizer builds.
-    EXPECT_LT(ms, 20.0);
+    return n;
+}
+
+}  // namespace
+
+// A parse takes about two heap blocks a node: the node, a text too long to keep inline, the growth
+// of its parent's list, an entry in a large object's name index. So it costs the same per node in a
+// data file of 10 KB and of 100 KB; copying subtrees into their parents, a block for each token or
+// rebuilding an object's index member by member would each break the bound. (Its time is in the
+// benchmark, tools/bench.)
+TEST(JsonNodeTest, ParsingADataFileTakesAFewBlocksANodeWhateverItsSize) {
+    for (std::size_t bytes : {std::size_t{10000}, std::size_t{100000}}) {
+        SCOPED_TRACE(bytes);
+        const std::string text = DataFile(bytes);
+        std::size_t blocks = 0;
+        JsonNode tree;
+        {
+            QuorvaneTest::AllocationCount count;
+            auto r = JsonNode::Parse(text);
+            blocks = count.blocks();
+            ASSERT_TRUE(r.ok()) << r.error;
+            tree = std::move(r.node);
+        }
+        // All of it came back: the object, and nine nodes a record (itself, five members, three colours).
+        std::size_t records = 0;
+        for (auto at = text.find("\"record"); at != std::string::npos; at = text.find("\"record", at + 1)) ++records;
+        const std::size_t nodes = CountNodes(tree);
+        ASSERT_EQ(nodes, 1 + 9 * records);
+        EXPECT_LE(blocks, 3 * nodes) << nodes << " nodes";
+    }
 }

@@ -17,6 +17,9 @@ using QuorvaneTest::TriggerLog;
 
 namespace {
 
+// The cheap paths the physics takes, each held to what the full one would report.
+class PhysicsFastPath : public PhysicsTest {};
+
 // On its first begin: switches the next log off and adds a fresh one to its object.
 class Rearranger : public Behaviour {
 public:
@@ -31,7 +34,7 @@ public:
 
 }  // namespace
 
-TEST_F(PhysicsTest, AReportGoesToTheBehavioursThereWhenItStarts) {
+TEST_F(PhysicsFastPath, AReportGoesToTheBehavioursThereWhenItStarts) {
     GameObject* zone = StaticBox("Zone", {0, 0, 0}, {1, 1, 1}, 0, true);
     auto* first = zone->AddComponent<TriggerLog>();
     auto* rearranger = zone->AddComponent<Rearranger>();
@@ -67,7 +70,7 @@ nlohmann::json Bar(const char* partsJson) {
 
 }  // namespace
 
-TEST_F(PhysicsTest, MeshColliderJoinsItsPartsIntoOneHull) {
+TEST_F(PhysicsFastPath, MeshColliderJoinsItsPartsIntoOneHull) {
     Ground();
     GameObject* bar = engine->Instantiate(Bar(R"(["Left", "Right", "Nowhere"])"), {0, 0.5f, 0}, Quaternion(1, 0, 0, 0),
                                           nullptr, "bar");
@@ -105,9 +108,9 @@ struct OverlapCase {
     void (*add)(GameObject&);
 };
 
-class PhysicsOverlapTest : public PhysicsTest, public ::testing::WithParamInterface<OverlapCase> {};
+class PhysicsFastPathOverlap : public PhysicsFastPath, public ::testing::WithParamInterface<OverlapCase> {};
 
-TEST_P(PhysicsOverlapTest, TriggerMeetsTheShapeWhereItIs) {
+TEST_P(PhysicsFastPathOverlap, TriggerMeetsTheShapeWhereItIs) {
     GameObject* zone = StaticBox("Zone", {1, 0, 0}, {1, 1, 1}, 0, true);
     auto* log = zone->AddComponent<TriggerLog>();
     GameObject* body = Object("Body", {-0.01f, 0, 0});
@@ -125,7 +128,7 @@ TEST_P(PhysicsOverlapTest, TriggerMeetsTheShapeWhereItIs) {
 
 // A few centimetres apart the broadphase still pairs the two, but the shapes are no longer tested:
 // the overlap they had must end all the same, and come back when they meet again.
-TEST_P(PhysicsOverlapTest, TriggerLetsGoOfABodyJustOutOfReach) {
+TEST_P(PhysicsFastPathOverlap, TriggerLetsGoOfABodyJustOutOfReach) {
     GameObject* zone = StaticBox("Zone", {1, 0, 0}, {1, 1, 1}, 0, true);
     auto* log = zone->AddComponent<TriggerLog>();
     GameObject* body = Object("Body", {0.02f, 0, 0});
@@ -144,7 +147,7 @@ TEST_P(PhysicsOverlapTest, TriggerLetsGoOfABodyJustOutOfReach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, PhysicsOverlapTest,
+    Shapes, PhysicsFastPathOverlap,
     ::testing::Values(OverlapCase{"Mesh",
                                   [](GameObject& go) {
                                       go.AddComponent<MeshRenderer>()->mesh(Mesh::Sphere(0.5f, 48, 32));
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PhysicsTest, EachPartOfACompoundMeetsTheTriggerByItself) {
+TEST_F(PhysicsFastPath, EachPartOfACompoundMeetsTheTriggerByItself) {
     GameObject* zone = StaticBox("Zone", {0, 0, 0}, {1, 1, 1}, 0, true);
     auto* log = zone->AddComponent<TriggerLog>();
     GameObject* body = Object("Body", {-2, 0, 0});
@@ -197,9 +200,9 @@ struct SpawnCase {
     float speed;  // each away from the other (below zero: towards)
 };
 
-class PhysicsSpawnTest : public PhysicsTest, public ::testing::WithParamInterface<SpawnCase> {};
+class PhysicsFastPathSpawn : public PhysicsFastPath, public ::testing::WithParamInterface<SpawnCase> {};
 
-TEST_P(PhysicsSpawnTest, BodiesMadeInsideEachOther) {
+TEST_P(PhysicsFastPathSpawn, BodiesMadeInsideEachOther) {
     const SpawnCase& c = GetParam();
     const float r = 0.2f;
     Rigidbody* a = BallBody("A", {-(r + c.gap / 2), 1, 0}, r);
@@ -220,7 +223,7 @@ TEST_P(PhysicsSpawnTest, BodiesMadeInsideEachOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PhysicsSpawnTest,
+INSTANTIATE_TEST_SUITE_P(Cases, PhysicsFastPathSpawn,
                          ::testing::Values(SpawnCase{"InsideDriftingApart", -0.04f, 0.1f},
                                            SpawnCase{"InsideAtRest", -0.1f, 0.f},
                                            SpawnCase{"ApartMovingTogether", 0.2f, -1.f}),

@@ -20,7 +20,8 @@ TEST(FormatTest, CompositeFormats) {
         const char* expected;
     };
     const Case cases[] = {
-        // the game's own patterns (Parts 4.4, 5.3)
+        // patterns the game formats: the developer overlay's frame time and screen size, counts and names
+        // put into translated texts
         {"{0:0.0} ms ({1:0.} fps)", {33.333336f, 29.999998f}, "33.3 ms (30 fps)"},
         {"{0:0.0} ms ({1:0.} fps)", {16.6f, 60.24f}, "16.6 ms (60 fps)"},
         {"Size {0}x{1} px", {1080, 1920}, "Size 1080x1920 px"},

@@ -1,6 +1,7 @@
 // Faults from outside the game: the process killed in the middle of a save, a disk that fills up,
 // a remote service that takes the connection and never answers, broken resource files; and a game
 // that is paused or sent to the background, which must stop drawing.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -252,6 +253,14 @@ public:
         std::lock_guard lock(mMutex);
         return mOpen.size();
     }
+    // Whether the client of the last connection taken still holds it: a fetch closes its
+    // connection when it ends, whatever ends it.
+    bool LastHeldByClient() {
+        std::lock_guard lock(mMutex);
+        if (mOpen.empty()) return false;
+        pollfd p{mOpen.back(), POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
 
 private:
     int mListen = -1;
@@ -329,9 +338,14 @@ TEST_F(GameFaults, AServiceThatAcceptsAndNeverAnswersLeavesTheGamePlayableOnDefa
     EXPECT_EQ(round->ThrowsDone(), 2);
     EXPECT_EQ(Quorvane::RemoteConfig::GetMaxTargets(), 4);
 
-    const auto t0 = std::chrono::steady_clock::now();
+    // The next run closes while its fetch still waits on the service: the game is gone and the
+    // fetch holds its connection yet, so closing did not wait for the fetch to give up.
+    const size_t taken = server.accepted();
+    BootGame(QUORVANE_SOURCE_RESOURCES, server.Url());
+    ASSERT_TRUE(WaitFor([&] { return server.accepted() > taken; }));
+    ASSERT_TRUE(server.LastHeldByClient());
     engine.reset();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+    EXPECT_TRUE(server.LastHeldByClient());
 }
 
 struct BrokenFile {
