@@ -51,7 +51,7 @@ Bytes Str(const std::string& s) {  // a string of fewer than 128 bytes
 
 }  // namespace
 
-TEST(JsonBinaryTest, WorkedExampleOfPart51) {
+TEST(JsonBinaryTest, AStoreWithOnlyMuteFalseIsTwelveBytes) {
     const Bytes expected = {0x02, 0x01, 0x00, 0x00, 0x00, 0x04, 0x6D, 0x75, 0x74, 0x65, 0x06, 0x00};
     JsonNode store = JsonNode::Object();
     store["mute"] = false;
@@ -69,7 +69,7 @@ TEST(JsonBinaryTest, WorkedExampleOfPart51) {
     EXPECT_FALSE(r.node["mute"].AsBool());
 }
 
-TEST(JsonBinaryTest, StoreFilesOfPart51) {
+TEST(JsonBinaryTest, StoreFilesOfEveryKeyRoundTrip) {
     // AddScore(25) on an empty store: "score" with tag 4 and value 25.
     JsonNode store = JsonNode::Object();
     store["score"] = 25;
