@@ -188,6 +188,11 @@ const Flag kFlags[] = {
     {"--bare", "--bare                run --scene as it is, without the game's start-up (test and preview scenes)",
      false, "", Set<&RunOptions::bare>},
     {"--quiet", "--quiet               no log lines on the console", false, "", Set<&RunOptions::quiet>},
+    {"--version", "--version             the game's version", false, "",
+     [](const char*, RunOptions& run) {
+         run.printAndStop = "quorvane " QUORVANE_VERSION "\n";
+         return true;
+     }},
     {"--help", "--help                this text", false, "", Help},
     {"-h", nullptr, false, "", Help},
 };
