@@ -1,6 +1,6 @@
 #pragma once
-// Runs the "Credits" scene: shows the credits text from remote configuration; its buttons go back
-// to the intro or open the supporters' page.
+// Runs the "Credits" scene: shows the credits text from remote configuration, or a built-in thanks
+// when there is none; its buttons go back to the intro or open the supporters' page.
 #include "platform/base/Object.h"
 #include "platform/scene/Component.h"
 
@@ -8,6 +8,9 @@ namespace Quorvane {
 
 class CreditsManager : public Engine::Behaviour {
 public:
+    // The translation key of the thanks shown when the remote configuration has no credits.
+    static constexpr const char* kOfflineThanks = "credits thanks";
+
     Engine::Ref<Engine::GameObject> CreditsText;  // an object with a label; none: nothing shown
 
     void Serialize(Engine::Archive& a) override;
