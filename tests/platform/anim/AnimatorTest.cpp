@@ -453,8 +453,11 @@ TEST_F(AnimatorTest, BadControllerDataIsLoggedAndLeftOut) {
     Log::Clear();
     EXPECT_FALSE(AnimationController::Parse(nlohmann::json::array(), "\"list\""));
     EXPECT_TRUE(Log::Contains("Animation controller \"list\" is not a JSON object"));
+    Resources::SetRoot(mRes);  // no engine runs here to point the resources at the test's folder
     Resource("Animations/broken.json", "{\"states\": [");
+    Log::Clear();
     EXPECT_FALSE(AnimationController::Load("Animations/broken"));
+    ASSERT_FALSE(Log::Entries().empty());
     EXPECT_EQ(Log::Entries().back().level, LogLevel::Error);
     EXPECT_FALSE(AnimationController::Load("Animations/none"));
 }

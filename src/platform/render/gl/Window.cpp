@@ -14,6 +14,7 @@
 #include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/render/gl/GlApi.h"
+#include "platform/render/gl/WindowIcon.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SdlEvents.h"
 
@@ -297,6 +298,9 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
         return nullptr;
     }
     SetSwapInterval(w->mOffscreen);
+#ifndef __EMSCRIPTEN__
+    w->mIcon = WindowIcon::Apply(w->mWindow);  // a browser tab shows the page's icon instead
+#endif
     w->mDescription = Describe(w->mGles, driver);
     if (chosen) {
         w->mWindowed = w->place().rect;

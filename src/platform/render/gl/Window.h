@@ -56,6 +56,8 @@ public:
     bool offscreen() const { return mOffscreen; }
     // The framebuffer keeps an alpha channel.
     bool destinationAlpha() const { return mDestinationAlpha; }
+    // The application's icon was set on the window (WindowIcon).
+    bool hasIcon() const { return mIcon; }
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& contextDescription() const { return mDescription; }
     // The size drawn to, in pixels; larger than the window's size on high-DPI screens.
@@ -101,6 +103,7 @@ private:
     bool mGles = false;
     bool mOffscreen = false;
     bool mDestinationAlpha = false;
+    bool mIcon = false;
     bool mHandheld = false;
     std::string mDescription;
 
