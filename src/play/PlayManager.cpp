@@ -75,7 +75,7 @@ void PlayManager::Start() {
     if (!ground) Log::Warning("The round's ground has no renderer: it keeps the look the scene gives it");
     if (auto watermark = mCurrentRank.Watermark(); watermark && ground) ground->material().mainTexture = watermark;
     // The ground is a wide meadow: its watermark repeats across it rather than stretching.
-    if (ground && ground->sharedMaterial().mainTexture) ground->material().mainTexture->repeat = true;
+    if (ground) ground->material().repeat = true;
 
     mFruit = Fruit::Random();
     ToggleSwitch::SetHandleActiveColor(mFruit.HolderColor());
