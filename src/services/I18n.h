@@ -37,9 +37,14 @@ public:
     static void InitConfig();
 
     // One of four words for a number: 0 -> zeroativ; last two digits 11..19 -> plural; last digit
-    // 1 -> nominativ; 2..4 -> genetiv; otherwise plural (so negative numbers give plural).
+    // 1 -> nominativ; 2..4 -> genetiv; otherwise plural (so negative numbers give plural). The
+    // plural rule of Russian, Ukrainian and Belarusian.
     static std::string GetDeclension(int number, const std::string& zeroativ, const std::string& nominativ,
                                      const std::string& genetiv, const std::string& plural);
+    // The form a language gives a whole amount: "one", "few" or "more", by its own rule (a code
+    // without one gets "one" for 1 and "more" otherwise). The lookups put "zero" before it for 0
+    // where the entry has that form.
+    static std::string PluralCategory(const std::string& locale, int amount);
 
     // The language of a two-letter code in upper case ("DE"); the device's language for a code
     // not in the table (including "de") or for none.
@@ -75,7 +80,8 @@ private:
     struct State;
     static State& state();
     static const Engine::JsonNode& Data();
-    static std::string PluralForm(const Args& args);
+    // The form of `forms` the first argument picks in the current language.
+    static std::string PluralForm(const Engine::JsonNode& forms, const Args& args);
     static std::string Finish(const std::string& key, const std::string& text, const Args& args);
 };
 

@@ -1,6 +1,8 @@
-// Translations: plural forms, the two lookups, the language table and the warnings.
+// Translations: plural forms and each language's rule, the two lookups, the language table and the
+// warnings.
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ protected:
         Log::SetConsole(false);
         mRes = QuorvaneTest::MakeTempDir("i18n");
         QuorvaneTest::WriteFile(mRes / "Translations" / "EN", kTestEN);
+        QuorvaneTest::WriteFile(mRes / "Translations" / "RU", kTestEN);
         QuorvaneTest::WriteFile(mRes / "Translations" / "DE.json", R"({"plain": "Nur ein Text"})");
         Resources::SetRoot(mRes);
         I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
@@ -65,6 +68,11 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(mRes, ec);
     }
+    // The same file read as Russian, whose rule tells "one", "few" and "more" apart at 1, 3 and 5.
+    void InRussian() {
+        I18n::Configure(std::nullopt, "RU", std::nullopt, std::vector<std::string>{"EN", "RU"});
+        Log::Clear();
+    }
     I18n& i18n = I18n::Instance();
     std::filesystem::path mRes;
 };
@@ -76,6 +84,7 @@ struct PluralCase {
 };
 
 TEST_F(I18nTest, FirstArgumentChoosesThePluralForm) {
+    InRussian();
     const std::vector<PluralCase> cases = {
         {"0", {0}, "Z 0"},
         {"1", {1}, "O 1"},
@@ -119,6 +128,57 @@ TEST_F(I18nTest, DeclensionFollowsTheLastTwoDigits) {
     for (auto [n, expected] : cases) EXPECT_EQ(I18n::GetDeclension(n, "zero", "one", "few", "more"), expected) << n;
 }
 
+// Each language's own rule, after the Unicode CLDR plural tables, in the files' forms ("many" and
+// "other" both read "more").
+TEST(I18nPluralRules, EachLanguageCountsByItsOwnRule) {
+    const int amounts[] = {0, 1, 2, 5, 11, 12, 21, 22, 25, 101, 111};
+    const char *o = "one", *f = "few", *m = "more";
+    struct Case {
+        std::vector<const char*> languages;
+        std::vector<const char*> forms;  // for each of the amounts
+    };
+    const Case cases[] = {
+        {{"EN", "DE", "NL", "IT", "ES", "PT", "TR"}, {m, o, m, m, m, m, m, m, m, m, m}},
+        {{"FR"}, {o, o, m, m, m, m, m, m, m, m, m}},
+        {{"PL"}, {m, o, f, m, m, m, m, f, m, m, m}},
+        {{"RU", "UK", "BY"}, {m, o, f, m, m, m, o, f, m, o, m}},
+        {{"XX", ""}, {m, o, m, m, m, m, m, m, m, m, m}},  // no rule of its own: one for 1 alone
+    };
+    for (const Case& c : cases)
+        for (const char* language : c.languages)
+            for (size_t i = 0; i < std::size(amounts); ++i)
+                EXPECT_EQ(I18n::PluralCategory(language, amounts[i]), c.forms[i]) << language << " " << amounts[i];
+}
+
+TEST_F(I18nTest, EnglishTakesOneForOneAlone) {
+    const std::vector<PluralCase> cases = {
+        {"1", {1}, "1 apple"},        {"2", {2}, "2 apples"},
+        {"3", {3}, "3 apples"},       {"21", {21}, "21 apples"},
+        {"22", {22}, "22 apples"},    {"101", {101}, "101 apples"},
+        {"1.5", {1.5}, "1.5 apples"}, {"0 without a zero form", {0}, "0 apples"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(i18n.Tr("no few", c.args), c.expected) << c.name;
+    EXPECT_EQ(i18n.Tr("throws left", {21}), "M 21");
+    EXPECT_EQ(i18n.Tr("throws left", {0}), "Z 0") << "the file's zero form";
+    EXPECT_EQ(i18n.Tr("fruits", "banana", {21}), "21 bananas");
+    EXPECT_TRUE(Log::Entries().empty());
+}
+
+// 0 takes the file's "zero" where the entry has one, and otherwise what the language's rule says.
+TEST_F(I18nTest, ZeroIsTheEntrysWhereItHasOne) {
+    const char* file = R"({"with zero": {"zero": "Z {0}", "one": "O {0}", "few": "F {0}", "more": "M {0}"},
+                           "without zero": {"one": "O {0}", "few": "F {0}", "more": "M {0}"}})";
+    const std::pair<const char*, const char*> cases[] = {{"EN", "M 0"}, {"FR", "O 0"}, {"PL", "M 0"}, {"RU", "M 0"}};
+    for (auto [language, withoutZero] : cases) {
+        QuorvaneTest::WriteFile(mRes / "Translations" / language, file);
+        I18n::Configure(std::nullopt, std::string(language), std::nullopt, std::vector<std::string>{language});
+        EXPECT_EQ(i18n.Tr("with zero", {0}), "Z 0") << language;
+        EXPECT_EQ(i18n.Tr("without zero", {0}), withoutZero) << language;
+        EXPECT_EQ(i18n.Tr("with zero", {1}), "O 1") << language;
+    }
+    EXPECT_TRUE(Log::Entries().empty());
+}
+
 TEST_F(I18nTest, MissingKeyComesBackUnformattedWithOneWarning) {
     EXPECT_EQ(i18n.Tr("no such {0}", {5}), "no such {0}");
     EXPECT_EQ(Log::Entries().size(), 1u);
@@ -137,6 +197,7 @@ TEST_F(I18nTest, TextWithoutPlaceholdersIgnoresItsArguments) {
 }
 
 TEST_F(I18nTest, MissingPluralFormGivesTheKeyFormatted) {
+    InRussian();
     EXPECT_EQ(i18n.Tr("no few", {1}), "1 apple");
     EXPECT_TRUE(Log::Entries().empty());
     EXPECT_EQ(i18n.Tr("no few", {3}), "no few");
@@ -144,6 +205,7 @@ TEST_F(I18nTest, MissingPluralFormGivesTheKeyFormatted) {
 }
 
 TEST_F(I18nTest, TwoLevelLookup) {
+    InRussian();
     EXPECT_EQ(i18n.Tr("fruits", "apple", {}), "An apple");
     EXPECT_EQ(i18n.Tr("fruits", "named", {"pear"}), "The pear");
     EXPECT_EQ(i18n.Tr("fruits", "banana", {5}), "5 bananas");
@@ -178,6 +240,7 @@ TEST_F(I18nTest, SupportedCodesMatchExactly) {
 }
 
 TEST_F(I18nTest, LoggingCanBeSwitchedOff) {
+    InRussian();
     I18n::Configure(std::nullopt, std::nullopt, false);
     EXPECT_EQ(i18n.Tr("no such"), "no such");
     EXPECT_EQ(i18n.Tr("fruits", "cherry", {}), "fruits");
