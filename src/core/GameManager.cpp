@@ -1,6 +1,9 @@
 #include "core/GameManager.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/AsyncLoader.h"
 #include "core/Config.h"
@@ -41,6 +44,11 @@ void GameManager::Init() {
     SoundManager::Mute(Storage::Instance().Mute());
     GooglePlayGamesManager::Initialize();
 
+    // Every language with a file among the resources is offered; there is no second list to keep.
+    if (std::vector<std::string> shipped = I18n::LocalesIn(Config::TranslationsDir); !shipped.empty())
+        I18n::Configure(Config::TranslationsDir, std::nullopt, std::nullopt, std::move(shipped));
+    else
+        Log::Error("No translation files in " + Config::TranslationsDir + "; texts show their keys");
     _lang = I18n::Get2LetterISOCodeFromSystemLanguage();
     if (!I18n::IsSupported(_lang)) _lang = "EN";
 

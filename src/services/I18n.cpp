@@ -144,6 +144,15 @@ void I18n::InitConfig() {
     s.translationData = std::move(parsed.node);
 }
 
+std::vector<std::string> I18n::LocalesIn(const std::string& localePath) {
+    std::vector<std::string> codes = Engine::Resources::ListTexts(localePath);
+    const auto notCode = [](const std::string& name) {
+        return name.size() != 2 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    };
+    codes.erase(std::remove_if(codes.begin(), codes.end(), notCode), codes.end());
+    return codes;
+}
+
 const JsonNode& I18n::Data() {
     State& s = state();
     if (!s.translationData) InitConfig();
@@ -162,10 +171,15 @@ std::string I18n::GetDeclension(int number, const std::string& zeroativ, const s
     return plural;
 }
 
+std::optional<SystemLanguage> I18n::LanguageOfCode(const std::string& code) {
+    for (const auto& [c, language] : kLanguages)
+        if (code == c) return language;
+    return std::nullopt;
+}
+
 SystemLanguage I18n::ISO2ToSystemLanguage(const std::optional<std::string>& mIso2) {
     if (mIso2)
-        for (const auto& [code, language] : kLanguages)
-            if (*mIso2 == code) return language;
+        if (auto language = LanguageOfCode(*mIso2)) return *language;
     return Engine::Application::systemLanguage();
 }
 

@@ -35,6 +35,9 @@ public:
     static bool IsSupported(const std::string& locale);
     // Loads the current language's file, when the language is supported.
     static void InitConfig();
+    // The codes of the languages with a file in the resource folder localePath: the names of two
+    // upper-case letters ("DE", "EN"), sorted.
+    static std::vector<std::string> LocalesIn(const std::string& localePath);
 
     // One of four words for a number: 0 -> zeroativ; last two digits 11..19 -> plural; last digit
     // 1 -> nominativ; 2..4 -> genetiv; otherwise plural (so negative numbers give plural). The
@@ -49,6 +52,8 @@ public:
     // The language of a two-letter code in upper case ("DE"); the device's language for a code
     // not in the table (including "de") or for none.
     static Engine::SystemLanguage ISO2ToSystemLanguage(const std::optional<std::string>& mIso2);
+    // The language of a code in the table, or none (the runner's --lang asks this).
+    static std::optional<Engine::SystemLanguage> LanguageOfCode(const std::string& code);
     // The code of the device's language; "EN" for a language outside the table.
     static std::string Get2LetterISOCodeFromSystemLanguage();
 
