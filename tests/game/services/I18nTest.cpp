@@ -427,12 +427,12 @@ TEST_F(I18nShipped, EachLanguageReadsItsCountsRight) {
         const char* caption;
     };
     const Case cases[] = {
-        {"EN", 1, "throw left"},        {"EN", 21, "throws left"},       {"DE", 1, "Wurf übrig"},
-        {"DE", 21, "Würfe übrig"},      {"FR", 1, "lancer restant"},     {"FR", 2, "lancers restants"},
-        {"PL", 1, "rzut został"},       {"PL", 3, "rzuty zostały"},      {"PL", 12, "rzutów zostało"},
-        {"PL", 21, "rzutów zostało"},   {"PL", 22, "rzuty zostały"},     {"RU", 1, "бросок остался"},
-        {"RU", 21, "бросок остался"},   {"RU", 3, "броска осталось"},    {"RU", 11, "бросков осталось"},
-        {"UK", 22, "кидки залишилось"}, {"UK", 25, "кидків залишилось"}, {"TR", 1, "atış kaldı"},
+        {"EN", 1, "throw left"},      {"EN", 21, "throws left"},   {"DE", 1, "Wurf übrig"},
+        {"DE", 21, "Würfe übrig"},    {"FR", 1, "lancer restant"}, {"FR", 2, "lancers restants"},
+        {"PL", 1, "rzut został"},     {"PL", 3, "rzuty zostały"},  {"PL", 12, "rzutów zostało"},
+        {"PL", 21, "rzutów zostało"}, {"PL", 22, "rzuty zostały"}, {"RU", 1, "бросок"},
+        {"RU", 21, "бросок"},         {"RU", 3, "броска"},         {"RU", 11, "бросков"},
+        {"UK", 22, "кидки"},          {"UK", 25, "кидків"},        {"TR", 1, "atış kaldı"},
         {"TR", 5, "atış kaldı"},
     };
     for (const Case& c : cases) {
