@@ -400,6 +400,8 @@ TEST_F(I18nShipped, EveryLanguageCoversTheGameAndItsScenes) {
         Use(code);
         std::vector<std::string> plain(kCodeKeys);
         plain.insert(plain.end(), sceneKeys.begin(), sceneKeys.end());
+        for (const auto& [key, entry] : english.Members())  // and the rest, no text left empty
+            if (!entry.IsObject()) plain.push_back(key);
         for (const std::string& key : plain) {
             const std::string text = i18n.Tr(key, {"apple"});
             EXPECT_FALSE(text.empty()) << key;
