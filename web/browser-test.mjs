@@ -414,6 +414,18 @@ async function pausesWhenHidden() {
   return `the page was ${state}: "Paused" at once, "Resumed" when shown again`;
 }
 
+// h. A language in the address takes the place of the browser's; a malformed one is ignored.
+async function language() {
+  const s = await open('?seed=7&lang=pl');
+  const said = await needLog(/Interface language: \w+/, 10000, s.mark, 'with ?lang=pl');
+  expect(/language: PL/.test(logs[said].text), `the game says: "${logs[said].text.trim()}"`);
+  const bad = await open('?seed=7&lang=polish');
+  await needLog(/ignoring lang in the address/, 5000, bad.mark, 'with ?lang=polish');
+  const again = await needLog(/Interface language: \w+/, 10000, bad.mark, 'with ?lang=polish');
+  expect(!/language: PL/.test(logs[again].text), `?lang=polish still gave Polish`);
+  return `?lang=pl: "${logs[said].text.trim()}"; ?lang=polish ignored, "${logs[again].text.trim()}"`;
+}
+
 // f. Nothing went wrong on the way.
 async function noErrors() {
   // The game's own error lines, the page's uncaught exceptions, and the browser's errors (a file
@@ -466,6 +478,7 @@ await run('c', 'a swipe throws the apple', ['b'], throwApple);
 await run('d', 'the finished tutorial is kept across a reload', ['c'], completeAndReload);
 await run('e', 'the remote configuration reaches the game', [], remoteConfig);
 await run('g', 'a hidden tab pauses the game', ['a'], pausesWhenHidden);
+await run('h', 'a language in the address reaches the game', [], language);
 await run('f', 'no errors in the console', [], noErrors);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`screenshots in ${shots}; first frame ${firstFrame ?? '-'} ms`);
