@@ -79,29 +79,33 @@ TextRasterKey TextGraphic::Fit(const Rect& rect, float ppu) const {
 }
 
 void TextGraphic::Populate(UiMesh& mesh, const Rect& rect, float alpha, float ppu) {
-    const int full = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
-    Fitted asked;
-    asked.asked = KeyAt(full, ppu, wrap, true, rect.width);
-    const bool fitting = shrinkToFit && rect.width > 0 && rect.height > 0 && full > 0 && !mText.empty();
-    if (fitting) {
-        asked.boxW = static_cast<int>(std::lround(rect.width * ppu));
-        asked.boxH = static_cast<int>(std::lround(rect.height * ppu));
-        asked.minScale = minFontScale;
-    }
-    if (!(asked == mFitted)) {
-        asked.key = fitting ? Fit(rect, ppu) : asked.asked;
-        asked.size = ppu > 0 ? static_cast<float>(asked.key.pixelSize) / ppu : static_cast<float>(fontSize);
-        mFitted = std::move(asked);
+    // Compared field by field, not as a new key, so an unchanged label copies nothing each frame.
+    const FitInputs in{fontSize,
+                       static_cast<int>(alignment),
+                       static_cast<int>(std::lround(rect.width * ppu)),
+                       static_cast<int>(std::lround(rect.height * ppu)),
+                       bold,
+                       wrap,
+                       shrinkToFit && rect.width > 0 && rect.height > 0,
+                       lineSpacing,
+                       outlineWidth,
+                       minFontScale,
+                       ppu};
+    if (!mHaveFit || !(in == mFitFor) || mKey.text != mText) {
+        const int full = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
+        mKey = in.fitting && full > 0 && !mText.empty() ? Fit(rect, ppu) : KeyAt(full, ppu, wrap, true, rect.width);
+        mFittedSize = ppu > 0 ? static_cast<float>(mKey.pixelSize) / ppu : static_cast<float>(fontSize);
+        mFitFor = in;
+        mHaveFit = true;
     }
     // The colour of rich text's untagged runs is in its pixels; the fit does not depend on it.
-    TextRasterKey key = mFitted.key;
-    if (key.rich) key.baseColor = {mColor.r, mColor.g, mColor.b, 1.f};
-    if (!mRaster.Update(key)) return;
+    if (mKey.rich) mKey.baseColor = {mColor.r, mColor.g, mColor.b, 1.f};
+    if (!mRaster.Update(mKey)) return;
 
     const float a = mColor.a * alpha;
     // Rich text carries its colours in the texture; plain text takes the label's colour here, so
     // colour animations never render the text again.
-    Color fill = key.rich ? Color{1, 1, 1, a} : Color{Vector3(mColor), a};
+    Color fill = mKey.rich ? Color{1, 1, 1, a} : Color{Vector3(mColor), a};
     Emit(mesh, mRaster, rect, alignment, ppu, fill, {Vector3(outlineColor), outlineColor.a * a},
          {Vector3(shadowColor), shadowColor.a * a}, shadowOffset);
 }

@@ -39,7 +39,7 @@ public:
     // The rendered text as last drawn (its size, lines and texture).
     const TextRaster& raster() const { return mRaster; }
     // The font size the text was last laid out at, in canvas units: fontSize unless it had to shrink.
-    float fittedFontSize() const { return mFitted.size; }
+    float fittedFontSize() const { return mFittedSize; }
     // How many fits have been searched in this process, for checks that the search is not per frame.
     static uint64_t FitsSearched();
 
@@ -54,21 +54,20 @@ protected:
 private:
     // The raster key for the text at a pixel size, wrapping at `width` canvas units or not at all.
     TextRasterKey KeyAt(int pixelSize, float ppu, bool wrapLines, bool breakWords, float width) const;
-    // The largest size, from fontSize down to the floor, whose layout fits the rectangle.
+    // The largest size and the lines (see above) whose layout fits the rectangle.
     TextRasterKey Fit(const Rect& rect, float ppu) const;
 
-    // What the fit was last found for, and what it found.
-    struct Fitted {
-        TextRasterKey asked;
-        int boxW = 0, boxH = 0;
-        float minScale = 0;
-        TextRasterKey key;
-        float size = 0;
-        bool operator==(const Fitted& o) const {
-            return asked == o.asked && boxW == o.boxW && boxH == o.boxH && minScale == o.minScale;
-        }
+    // What the fit depends on besides the text, as it was when last found.
+    struct FitInputs {
+        int fontSize = 0, alignment = 0, boxW = 0, boxH = 0;
+        bool bold = false, wrap = false, fitting = false;
+        float lineSpacing = 0, outlineWidth = 0, minScale = 0, ppu = 0;
+        bool operator==(const FitInputs&) const = default;
     };
-    Fitted mFitted;
+    FitInputs mFitFor;
+    bool mHaveFit = false;
+    TextRasterKey mKey;  // what the fit found: the text as the raster draws it
+    float mFittedSize = 0;
     TextRaster mRaster;
 };
 
