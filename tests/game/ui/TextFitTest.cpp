@@ -83,6 +83,7 @@ const char* kFixtureCode = "XL";
 struct Written {
     std::function<TextGraphic*()> label;
     std::vector<std::string> keys;
+    std::string argument = {};  // the fruit a hint names
 };
 
 class TextFit : public QuorvaneTest::GameRun {
@@ -167,7 +168,7 @@ protected:
                 TextGraphic* label = w.label();
                 ASSERT_NE(label, nullptr) << where;
                 for (const std::string& key : w.keys) {
-                    label->text(I18n::Instance().Tr(key, {"apple"}));
+                    label->text(I18n::Instance().Tr(key, {w.argument}));
                     ExpectEveryTextInside(where + ", " + key);
                 }
             }
@@ -207,8 +208,8 @@ TEST_F(TextFit, TheTutorialsTitleAndCards) {
             "Demo",
             {{[demo] { return LabelUnder(demo->Title); },
               {"throw harder", "try crazy fruits", "explosive banana", "try to kik down", "hold longer", "well done"}},
-             {[demo] { return LabelUnder(demo->FirstAnimation); }, {"touch and swipe up"}},
-             {[demo] { return LabelUnder(demo->SecondAnimation); }, {"touch and hold"}}});
+             {[demo] { return LabelUnder(demo->FirstAnimation); }, {"touch and swipe up"}, "apple"},
+             {[demo] { return LabelUnder(demo->SecondAnimation); }, {"touch and hold"}, "banana"}});
     }
 }
 
