@@ -99,7 +99,7 @@ protected:
         fs::create_directory(mRoot / "Translations");
         for (const auto& entry : fs::directory_iterator(real / "Translations")) {
             fs::copy_file(entry.path(), mRoot / "Translations" / entry.path().filename());
-            mShipped.push_back(entry.path().filename().string());
+            mShipped.push_back(entry.path().stem().string());  // the code, whether or not the file has an ending
         }
         std::sort(mShipped.begin(), mShipped.end());
         QuorvaneTest::WriteFile(mRoot / "Translations" / kFixtureCode, kLongWords);
