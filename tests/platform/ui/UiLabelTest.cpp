@@ -142,6 +142,15 @@ TEST_F(UiLabel, AWordTooLongAtTheFloorShrinksToHalfOfItThenBreaksInsideAndIsCut)
     }
 }
 
+TEST_F(UiLabel, RichTextSizesShrinkWithTheLabel) {
+    auto* rich =
+        Make("RichLabel", R"("text": "<size=160>Donaudampfschifffahrt</size>", "fontSize": 60, "wrap": false)");
+    const TextRaster& r = rich->raster();
+    EXPECT_LT(rich->fittedFontSize(), 60);
+    EXPECT_EQ(r.lineCount(), 1) << "the tagged run got smaller too, so the word stays whole";
+    EXPECT_LE(r.contentWidth(), 800);
+}
+
 TEST_F(UiLabel, TheFitIsSearchedWhenTheTextChangesNotEachFrame) {
     auto* label = Make("Label", R"("text": "Donaudampfschifffahrt", "fontSize": 120, "wrap": false)");
     const uint64_t searched = TextGraphic::FitsSearched();
