@@ -33,8 +33,8 @@ const fromBottom = (units) => H - units * unit;
 const PLAY = { x: W / 2, y: fromBottom(540) };          // the intro's Play button
 const CREDITS = { x: W / 2, y: fromBottom(300) };       // the intro's Credits button
 const DEMO_PLAY = { x: W / 2, y: fromBottom(560) };     // the tutorial's Play button, at its end
-const FRUIT = { x: W / 2, y: H * (1 - 0.2216) };        // the charged fruit (the hint's fruit spot)
-const HOLD_AT = { x: W / 2, y: H * (1 - 0.239) };       // the hold hint's spot on the banana
+const FRUIT = { x: W / 2, y: H * (1 - 0.1681) };        // the charged apple (the swipe hint's fruit spot)
+const HOLD_AT = { x: W / 2, y: H * (1 - 0.2169) };      // the hold hint's spot on the banana
 // The fruit spot, above the hint's hand, which passes over the lower half of the fruit.
 const SPOT = { x0: FRUIT.x - 44, y0: FRUIT.y - 44, x1: FRUIT.x + 44, y1: FRUIT.y - 4 };
 // Straight up from the spot, where a thrown fruit flies and lands.
@@ -317,7 +317,7 @@ async function completeAndReload() {
   // The last lesson: the orange at the target. The holder bobs, so a throw may fall short or
   // long; each miss brings a new orange three seconds later.
   let hitWith = null;
-  const strengths = [0.48, 0.51, 0.45, 0.54, 0.42, 0.57, 0.48];
+  const strengths = [0.52, 0.54, 0.50, 0.56, 0.48, 0.58, 0.52];
   for (const f of strengths) {
     const ready = await waitPixels('lesson-3', 6000, (i) => share(i, SPOT, orange) > 0.2);
     expect(ready, `no orange at the fruit spot (orange ${pct(share(await shot('lesson-3'), SPOT, orange))})`);

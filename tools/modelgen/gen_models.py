@@ -21,7 +21,7 @@ BROWN_STEM = [0.36, 0.22, 0.1]
 LEAF_GREEN = [0.28, 0.66, 0.18]
 
 # Fruit masses as tuned for the throw (a throw is an impulse of 2.5 to 10): heavy > medium > light.
-MASS = {"apple": 1.16, "banana": 1.06, "orange": 1.19, "pear": 1.17, "plum": 1.05}
+MASS = {"apple": 0.85, "banana": 0.74, "orange": 0.89, "pear": 0.85, "plum": 0.75}
 
 
 def write(rel, o):

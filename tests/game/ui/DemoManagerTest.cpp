@@ -304,8 +304,8 @@ TEST_F(DemoLessons, TheCrazyFruitLessonWantsAHeldBanana) {
     Run(0.5);  // the holder has risen into place
     const Vector3 at = holders[0]->transform().position();
     EXPECT_NEAR(at.x, 0.f, 1e-4f);
-    EXPECT_NEAR(at.y, 1.4f, 0.1f) << "levitating a little";
-    EXPECT_NEAR(at.z, -3.3f, 1e-4f);
+    EXPECT_NEAR(at.y, DemoManager::kHolderPosition.y, 0.1f) << "levitating a little";
+    EXPECT_NEAR(at.z, DemoManager::kHolderPosition.z, 1e-4f);
 }
 
 // Knocking the target down ends the tutorial: "yeah" plays, the loop stops, the title praises,
