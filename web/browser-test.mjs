@@ -33,8 +33,8 @@ const fromBottom = (units) => H - units * unit;
 const PLAY = { x: W / 2, y: fromBottom(540) };          // the intro's Play button
 const CREDITS = { x: W / 2, y: fromBottom(300) };       // the intro's Credits button
 const DEMO_PLAY = { x: W / 2, y: fromBottom(560) };     // the tutorial's Play button, at its end
-const FRUIT = { x: W / 2, y: H * (1 - 0.1681) };        // the charged apple (the swipe hint's fruit spot)
-const HOLD_AT = { x: W / 2, y: H * (1 - 0.2169) };      // the hold hint's spot on the banana
+const FRUIT = { x: W / 2, y: H * (1 - 0.2172) };        // the charged apple (the swipe hint's fruit spot)
+const HOLD_AT = { x: W / 2, y: H * (1 - 0.2578) };      // the hold hint's spot on the banana
 // The fruit spot, above the hint's hand, which passes over the lower half of the fruit.
 const SPOT = { x0: FRUIT.x - 44, y0: FRUIT.y - 44, x1: FRUIT.x + 44, y1: FRUIT.y - 4 };
 // Straight up from the spot, where a thrown fruit flies and lands.

@@ -22,7 +22,8 @@ public:
     Vector2 sizeDelta{100, 100};
 
     void Serialize(Archive& a) override;
-    // Animation may slide or size it: "anchoredPosition" and "sizeDelta" (two numbers each).
+    // Animation may slide or size it: "anchoredPosition" and "sizeDelta" (two numbers each), or
+    // move its anchors, "anchorMin" and "anchorMax", to travel a share of its parent on any screen.
     bool SetAnimatedValue(const std::string& property, const Vector4& value) override;
     bool GetAnimatedValue(const std::string& property, Vector4& value) const override;
 

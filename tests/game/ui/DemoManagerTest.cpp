@@ -22,6 +22,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
 #include "platform/ui/UiSystem.h"
 #include "play/HolderManager.h"
@@ -32,6 +33,7 @@
 #include "services/SoundManager.h"
 #include "services/Storage.h"
 #include "ui/DemoManager.h"
+#include "ui/Helper.h"
 
 namespace {
 
@@ -208,6 +210,37 @@ TEST_F(DemoLessons, TheHintsPointAtTheChargedFruit) {
             ASSERT_NO_FATAL_FAILURE(RunToAfterThrow(3.05));
         }
     }
+}
+
+// The swipe the first hint's hand shows is the one the last lesson's target needs: at least the
+// strength that passes the first lesson, about as long as the orange's distance to the target on
+// the screen, and a swipe of that length from the orange at the target knocks it down.
+TEST_F(DemoLessons, TheSwipeHintShowsTheSwipeTheTargetNeeds) {
+    GameObject* hand = GameObject::Find("Hand");
+    ASSERT_NE(hand, nullptr);
+    const float fruitX = FruitOnScreen().x;
+    const Vector2 pivot = hand->GetComponent<RectTransform>()->pivot;
+    float low = 1e9f, high = -1e9f;  // the fingertip while it moves straight up
+    for (double until = engine->time() + 2; engine->time() < until;) {
+        engine->Frame();
+        if (auto r = UiSystem::ScreenRectOf(*hand); r && std::fabs(r->x + r->width * pivot.x - fruitX) < 0.5f) {
+            low = std::min(low, r->y + r->height * pivot.y);
+            high = std::max(high, r->y + r->height * pivot.y);
+        }
+    }
+    const float shown = high - low;
+    EXPECT_GE(shown, DemoManager::kStrongEnough * 1920.f) << "the hint shows a throw the lesson takes";
+
+    ASSERT_NO_FATAL_FAILURE(ReachKnockDownLesson());
+    ASSERT_TRUE(holder && holder->targetManager);
+    const Vector2 from = FruitOnScreen();
+    const Vector3 p = Camera::main()->WorldToScreenPoint(Helper::DrawnMiddle(holder->targetManager->gameObject()));
+    const Vector2 heading = glm::normalize(Vector2(p.x, p.y) - from);
+    EXPECT_NEAR(shown, glm::length(Vector2(p.x, p.y) - from), 0.1f * shown) << "shown " << shown;
+    const double at = engine->unscaledTime() + 0.1;
+    ASSERT_TRUE(
+        ScriptedInput::Load(Num(at) + " swipe " + Point(from) + " " + Point(from + heading * shown) + " 0.2", "test"));
+    EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(downed); }, 4)) << "the shown swipe missed";
 }
 
 // A weak first throw: two seconds later the title asks for a harder one, a second after that the
