@@ -420,9 +420,11 @@ TEST_F(DemoLessons, WithoutATitleLabelTheLessonsStillRun) {
     EXPECT_EQ(Log::Count("DemoManager: Title has no label; the tutorial's messages will not show"), 1);
 }
 
-// The tutorial is played in the round's world: the same camera, light and ground, so what it
-// teaches (where the fruit waits, how far a swipe throws) holds in the game.
-TEST(DemoScene, SharesTheRoundsCameraLightAndGround) {
+// The tutorial is played in the round's world: the same light and ground, and the round's camera
+// lens (field of view, pitch, heading), so the fruit and the play area look as they will in the
+// game. Only the camera's place differs: it stands a step further back and higher, so that the
+// tutorial's holder, at the front of the play area, shows where the swipe reaching it ends.
+TEST(DemoScene, SharesTheRoundsLightGroundAndCameraLens) {
     auto objects = [](const std::string& scene) {
         std::ifstream in(std::string(QUORVANE_SOURCE_RESOURCES) + "/Scenes/" + scene + ".json");
         return nlohmann::json::parse(in, nullptr, false)["objects"];
@@ -433,11 +435,23 @@ TEST(DemoScene, SharesTheRoundsCameraLightAndGround) {
             if (o.value("name", "") == name) return o;
         return nlohmann::json();
     };
-    for (const char* name : {"Main Camera", "Sun", "Ground"}) {
+    for (const char* name : {"Sun", "Ground"}) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(named(game, name).is_null());
         EXPECT_EQ(named(demo, name), named(game, name));
     }
+    const auto demoCamera = named(demo, "Main Camera"), gameCamera = named(game, "Main Camera");
+    ASSERT_FALSE(gameCamera.is_null());
+    EXPECT_EQ(demoCamera["components"], gameCamera["components"]);
+    EXPECT_EQ(demoCamera["rotation"], gameCamera["rotation"]);
+    const auto at = [](const nlohmann::json& o) {
+        return Vector3(o["position"][0].get<float>(), o["position"][1].get<float>(), o["position"][2].get<float>());
+    };
+    const Vector3 back = at(demoCamera) - at(gameCamera);
+    EXPECT_FLOAT_EQ(back.x, 0.f);
+    EXPECT_LT(back.z, 0.f) << "further back";
+    EXPECT_GT(back.y, 0.f) << "and higher";
+    EXPECT_LT(glm::length(back), 1.f) << "a step back, not another view";
 }
 
 }  // namespace
