@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/scene/Archive.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Prefabs.h"
 
@@ -452,6 +453,9 @@ GameObject* SceneIO::Instantiate(EngineCore& engine, const json& prefab, const V
 }
 
 json SceneIO::Dump(const EngineCore& engine) {
+    // Where each object in front of the main camera is on the screen, so a script can aim at it.
+    const Camera* camera = Camera::main();
+    const Vector2 screen = Camera::screenSize();
     std::function<json(GameObject&)> one = [&](GameObject& go) {
         json o;
         o["name"] = go.name();
@@ -460,6 +464,12 @@ json SceneIO::Dump(const EngineCore& engine) {
         o["layer"] = go.layer();
         Vector3 p = go.transform().position();
         o["position"] = {p.x, p.y, p.z};
+        const Vector3 r = EulerAngles(go.transform().rotation());
+        o["rotation"] = {r.x, r.y, r.z};
+        if (camera) {
+            const Vector3 s = camera->WorldToScreenPoint(p);
+            if (s.z > camera->nearClipPlane) o["screen"] = {s.x, s.y};
+        }
         json comps = json::array();
         for (auto& c : go.components()) {
             if (!c->IsAlive()) continue;
@@ -489,6 +499,7 @@ json SceneIO::Dump(const EngineCore& engine) {
     return {{"activeScene", engine.activeScene()->name()},
             {"frame", engine.frameCount()},
             {"time", engine.time()},
+            {"screenSize", {screen.x, screen.y}},
             {"scenes", scenes}};
 }
 
