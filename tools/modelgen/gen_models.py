@@ -46,7 +46,8 @@ with open(os.path.join(ROOT, "Animations", "fruit.json")) as f:
 def glow_controller(color, paths):
     """The shared fruit controller's states and timing, with the glow in the fruit's own colour (an
     even tint would turn a red apple orange) and its emission tracks also driving the named
-    children: a fruit whose body is several pieces glows all over, not only on the root's piece."""
+    children: a fruit whose body is several pieces glows all over, not only on the root's piece.
+    The rim light is the same warm white on every fruit, and drives the same children."""
     c = copy.deepcopy(FRUIT_CONTROLLER)
     for st in c["states"]:
         tracks = st.get("tracks")
@@ -57,7 +58,7 @@ def glow_controller(color, paths):
             if prop == "emission":
                 spec = [[t, glow_of(color, v)] for t, v in spec]
             lst.append({"property": prop, "keys": spec})
-            if prop == "emission":
+            if prop in ("emission", "rim"):
                 for p in paths:
                     lst.append({"property": prop, "path": p, "keys": spec})
         st["tracks"] = lst

@@ -81,6 +81,7 @@ public:
         Add(m.textureScale);
         Add(m.glossiness);
         Add(m.emission);
+        Add(m.rim);
         Add(m.unlit);
         Add(m.transparent);
     }
