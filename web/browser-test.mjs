@@ -316,10 +316,11 @@ async function completeAndReload() {
   await needLog(/Explosive banana/, 5000, m, 'the held banana');
   await needLog(/Holder instantiated/, 10000, m, 'the last lesson\'s holder');
   const seen = ['banana burst'];
-  // The last lesson: the orange at the target. The holder bobs, so a throw may fall short or
-  // long; each miss brings a new orange three seconds later.
+  // The last lesson: the orange at the target, which straight swipes of 0.38 to 0.44 of the
+  // screen knock down. The holder bobs, so a throw may fall short or long; each miss brings a new
+  // orange three seconds later.
   let hitWith = null;
-  const strengths = [0.40, 0.42, 0.38, 0.44, 0.36, 0.41, 0.39];
+  const strengths = [0.41, 0.40, 0.42, 0.39, 0.43, 0.38, 0.41];
   for (const f of strengths) {
     const ready = await waitPixels('lesson-3', 6000, (i) => share(i, ORANGE_SPOT, orange) > 0.2);
     expect(ready, `no orange at its spot (orange ${pct(share(await shot('lesson-3'), ORANGE_SPOT, orange))})`);
