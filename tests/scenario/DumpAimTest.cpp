@@ -1,7 +1,7 @@
 // A script that sees the round only through the dump: it finds the charged fruit and a target on
 // the screen, swipes from one to the other, and reads from later dumps what the throw knocked down
 // and what the round counted. The camera's place, rotation and field of view in the dump put every
-// object where its "screen" point says.
+// object where its "screen" point says; an interface element's point is where it is laid out.
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RoundFixture.h"
+#include "platform/ui/UiSystem.h"
 
 using namespace Quorvane;
 using namespace Quorvane::Engine;
@@ -85,6 +86,14 @@ TEST_F(DumpAimTest, ASwipeAimedFromTheDumpKnocksATargetDownAndTheDumpSaysSo) {
         EXPECT_NEAR(V2(o["screen"]).x, drawn.x, 1.f) << o["name"];
         EXPECT_NEAR(V2(o["screen"]).y, drawn.y, 1.f) << o["name"];
     }
+    // An interface element's point is where it is laid out: the restart button, for a tap.
+    std::optional<json> button;
+    for (const json& o : Objects(before))
+        if (o["name"] == "Restart Button") button = o;
+    const auto laid = UiSystem::ScreenRectOf(*GameObject::Find("Restart Button"));
+    ASSERT_TRUE(button && laid && button->contains("screen"));
+    EXPECT_NEAR(V2((*button)["screen"]).x, laid->x + laid->width / 2, 0.5f);
+    EXPECT_NEAR(V2((*button)["screen"]).y, laid->y + laid->height / 2, 0.5f);
     const auto holders = With(before, "HolderManager");
     ASSERT_EQ(holders.size(), 3u);
     for (const json& h : holders) EXPECT_FALSE((*Component(h, "HolderManager"))["downed"].get<bool>());

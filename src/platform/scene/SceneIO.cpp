@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -466,10 +467,20 @@ json SceneIO::Dump(const EngineCore& engine) {
         o["position"] = {p.x, p.y, p.z};
         const Vector3 r = EulerAngles(go.transform().rotation());
         o["rotation"] = {r.x, r.y, r.z};
-        if (camera) {
+        // An interface element shows where it is laid out; an object in the world, where the
+        // camera sees its position.
+        bool flat = false;
+        std::optional<Vector2> onScreen;
+        for (auto& c : go.components())
+            if (c->IsAlive() && c->PlacesOnScreen()) {
+                flat = true;
+                if (!onScreen) onScreen = c->ScreenPoint();
+            }
+        if (!flat && camera) {
             const Vector3 s = camera->WorldToScreenPoint(p);
-            if (s.z > camera->nearClipPlane) o["screen"] = {s.x, s.y};
+            if (s.z > camera->nearClipPlane) onScreen = Vector2(s);
         }
+        if (onScreen) o["screen"] = {onScreen->x, onScreen->y};
         json comps = json::array();
         for (auto& c : go.components()) {
             if (!c->IsAlive()) continue;

@@ -37,8 +37,9 @@ public:
     // Reads one component's fields from scene data; references resolve through `resolve`.
     static void ApplyFields(Component& c, const nlohmann::json& data, const Resolver& resolve);
     // Every loaded object as JSON: name, active flag, layer, world position and rotation (Euler
-    // degrees), its point on the screen when it is in front of the main camera ("screen", pixels
-    // from the bottom left), components and fields; beside them the screen's size.
+    // degrees), its point on the screen ("screen", pixels from the bottom left: where an interface
+    // element is laid out, where an object in front of the main camera is seen), components and
+    // fields; beside them the screen's size.
     static nlohmann::json Dump(const EngineCore& engine);
 };
 

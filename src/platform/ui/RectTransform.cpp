@@ -58,4 +58,10 @@ Rect RectTransform::LocalRect(const Rect& parent) const {
 
 std::optional<Rect> RectTransform::screenRect() const { return UiSystem::ScreenRectOf(gameObject()); }
 
+std::optional<Vector2> RectTransform::ScreenPoint() const {
+    const auto r = screenRect();
+    if (!r) return std::nullopt;
+    return Vector2(r->x + r->width / 2, r->y + r->height / 2);
+}
+
 }  // namespace Quorvane::Engine

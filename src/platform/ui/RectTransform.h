@@ -34,6 +34,9 @@ public:
     // The element's bounds on screen in pixels (origin bottom left); none unless it is an
     // active element under an active canvas.
     std::optional<Rect> screenRect() const;
+
+    bool PlacesOnScreen() const override { return true; }
+    std::optional<Vector2> ScreenPoint() const override;
 };
 
 }  // namespace Quorvane::Engine
