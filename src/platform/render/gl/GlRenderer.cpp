@@ -384,6 +384,7 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
         glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
         glUniform4fv(p.Uniform("uColor"), 1, &m.color[0]);
         glUniform3fv(p.Uniform("uEmission"), 1, &m.emission[0]);
+        glUniform3fv(p.Uniform("uRim"), 1, &m.rim[0]);
         glUniform2fv(p.Uniform("uUvScale"), 1, &m.textureScale[0]);
         if (matte)
             glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
