@@ -44,7 +44,9 @@ protected:
 // round in its own frame, after the multi-hit check, whose bonus is stored with the rest.
 TEST_F(RoundScenarioTest, AimedSwipesKnockEveryTargetDownAndTheRoundCompletesAtOnce) {
     RemoteValues({{"MinTargets", 3}, {"MaxTargets", 3}});
-    PlayManager* round = PlayFromIntro(15);
+    // A layout whose last two fall quickly one after the other: on most the next fruit and its
+    // flight take the second fall past the multi-hit window.
+    PlayManager* round = PlayFromIntro(7);
     ASSERT_NE(round, nullptr);
     ASSERT_EQ(round->TargetsNum(), 3);
     const int rates = Rates(*round);
