@@ -112,6 +112,42 @@ void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vert
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
+// Two triangles covering the screen, in clip space (location 0, two components).
+void ScreenQuad(unsigned& vao, unsigned& vbo) {
+    const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+}
+
+// Clears the screen and covers it with one flat quad of the flat program, placed as it is.
+void ClearAndFlatQuad(unsigned program, int model, int viewProjection, int color, unsigned quadVao, int width,
+                      int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Matrix4 identity(1.f);
+    const Color grey{0.5f, 0.5f, 0.5f, 1.f};
+    glUseProgram(program);
+    glUniformMatrix4fv(model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, &identity[0][0]);
+    glUniform4fv(color, 1, &grey[0]);
+    glBindVertexArray(quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+}
+
 bool ValidIndices(const std::vector<uint32_t>& indices, size_t vertexCount) {
     return std::all_of(indices.begin(), indices.end(), [&](uint32_t i) { return i < vertexCount; });
 }
@@ -195,6 +231,7 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
 
     StreamBuffers(mStreamVao, mStreamVbo, mStreamIbo, ColorVertexLayout);
     StreamBuffers(mUiVao, mUiVbo, mUiIbo, UiVertexLayout);
+    ScreenQuad(mQuadVao, mQuadVbo);
 }
 
 GlRenderer::~GlRenderer() {
@@ -210,13 +247,15 @@ GlRenderer::~GlRenderer() {
     glDeleteTextures(1, &mBlob);
     glDeleteSamplers(1, &mNearest);
     glDeleteSamplers(1, &mLinear);
-    GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo};
+    GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo}, quad{mQuadVao, mQuadVbo, 0};
     freeMesh(stream);
     freeMesh(ui);
+    freeMesh(quad);
     if (mLit.id) glDeleteProgram(mLit.id);
     if (mMatte.id) glDeleteProgram(mMatte.id);
     if (mColor.id) glDeleteProgram(mColor.id);
     if (mBlobProgram.id) glDeleteProgram(mBlobProgram.id);
+    if (mFlat.id) glDeleteProgram(mFlat.id);
 }
 
 std::string GlRenderer::description() const {
@@ -561,5 +600,54 @@ bool GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
 }
 
 void GlRenderer::Finish() { glFinish(); }
+
+void GlRenderer::DrawFloor(const RenderFrame& frame, Floor floor) {
+    if (!mOk) return;
+    if (!mFlat.id && !Build(mFlat, Shaders::Source(Shaders::Kind::FlatVertex, mGles),
+                            Shaders::Source(Shaders::Kind::FlatFragment, mGles), "floor"))
+        return;
+    ClearAndFlatQuad(mFlat.id, mFlat.Uniform("uModel"), mFlat.Uniform("uViewProjection"), mFlat.Uniform("uColor"),
+                     mQuadVao, frame.width, frame.height);
+    if (floor == Floor::ClearAndQuad || !frame.hasCamera) return;
+    // The quad stands for the clear colour here; the meshes come over it as the frame has them.
+    mViewProjection = frame.projection * frame.view;
+    mHalfViewport = {static_cast<float>(frame.width) * 0.5f, static_cast<float>(frame.height) * 0.5f};
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUniformMatrix4fv(mFlat.Uniform("uViewProjection"), 1, GL_FALSE, &mViewProjection[0][0]);
+    const Color white{1, 1, 1, 1};
+    glUniform4fv(mFlat.Uniform("uColor"), 1, &white[0]);
+    for (const auto* list : {&frame.opaque, &frame.transparent})
+        for (const DrawItem& item : *list) {
+            if (!item.mesh || !item.material) continue;
+            const float det = glm::determinant(glm::mat3(item.model));
+            if (std::abs(det) < 1e-12f) continue;
+            GpuMesh* g = Upload(Detail(*item.mesh, item.model));
+            if (!g->count) continue;
+            glUniformMatrix4fv(mFlat.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
+            glFrontFace(det < 0 ? GL_CW : GL_CCW);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        }
+    glFrontFace(GL_CCW);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawFirstFrameFloor(bool gles, int width, int height) {
+    Program flat;
+    if (!Build(flat, Shaders::Source(Shaders::Kind::FlatVertex, gles),
+               Shaders::Source(Shaders::Kind::FlatFragment, gles), "floor"))
+        return;
+    unsigned vao = 0, vbo = 0;
+    ScreenQuad(vao, vbo);
+    ClearAndFlatQuad(flat.id, flat.Uniform("uModel"), flat.Uniform("uViewProjection"), flat.Uniform("uColor"), vao,
+                     width, height);
+    glFinish();
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteProgram(flat.id);
+}
 
 }  // namespace Quorvane::Engine

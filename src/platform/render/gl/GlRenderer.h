@@ -37,6 +37,15 @@ public:
     // Waits until the GPU has finished the frame (offscreen runs, measurements).
     void Finish();
 
+    // What the benchmark holds a drawn frame against: the frame's meshes drawn as the frame
+    // draws them but each in one colour (no light, texture, shadow, trail or interface), or a
+    // clear and one flat quad over the screen. Leaves the screen showing the floor.
+    enum class Floor { OneColour, ClearAndQuad };
+    void DrawFloor(const RenderFrame& frame, Floor floor);
+    // A clear and one flat quad over the screen with a program made for it: the least a first
+    // frame can draw (the benchmark's start-up floor). Needs a current context.
+    static void DrawFirstFrameFloor(bool gles, int width, int height);
+
     // How an interface batch may sample its texture of `width` x `height` and still give the
     // pixels trilinear filtering gives. Text lands texel for pixel, and a panel is never shrunk
     // unless it animates: bilinear or no filtering then costs the software rasteriser a fraction.
@@ -60,7 +69,7 @@ private:
         int lastUsed = 0;
     };
 
-    bool Build(Program& p, const std::string& vertex, const std::string& fragment, const char* what);
+    static bool Build(Program& p, const std::string& vertex, const std::string& fragment, const char* what);
     GpuMesh* Upload(const Mesh& mesh);
     unsigned Bind(const Texture* texture);
     // The level of `mesh` to draw with this frame's camera (Mesh::Level).
@@ -86,11 +95,13 @@ private:
     Vector2 mHalfViewport{1, 1};  // pixels
     // Lit: per-pixel light with a highlight; matte: light per vertex (no highlight, or unlit).
     Program mLit, mMatte, mColor, mBlobProgram;
+    Program mFlat;  // the benchmark's floor, made on first use
     Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
     unsigned mNearest = 0, mLinear = 0;                       // samplers for interface textures drawn unshrunk
     unsigned mStreamVao = 0, mStreamVbo = 0, mStreamIbo = 0;  // ColorVertex
     unsigned mUiVao = 0, mUiVbo = 0, mUiIbo = 0;              // UiVertex
+    unsigned mQuadVao = 0, mQuadVbo = 0;                      // two triangles over the screen
     std::unordered_map<uint64_t, GpuMesh> mMeshes;
     std::unordered_map<uint64_t, GpuTexture> mTextures;
     GpuMesh mScratch;  // meshes never finished (no id) are uploaded each time they are drawn

@@ -132,6 +132,22 @@ void main() {
 }
 )";
 
+// What a drawn frame is held against in the benchmark: the same meshes, each in one colour.
+const char* kFlatVertex = R"(
+void main() {
+    Place();
+}
+)";
+
+const char* kFlatFragment = R"(
+in vec2 vUv;
+uniform vec4 uColor;
+out vec4 oColor;
+void main() {
+    oColor = uColor;
+}
+)";
+
 }  // namespace
 
 std::string Shaders::Source(Kind kind, bool gles) {
@@ -158,6 +174,12 @@ std::string Shaders::Source(Kind kind, bool gles) {
             break;
         case Kind::BlobFragment:
             s += kBlobFragment;
+            break;
+        case Kind::FlatVertex:
+            s += std::string(kMeshInputs) + kFlatVertex;
+            break;
+        case Kind::FlatFragment:
+            s += kFlatFragment;
             break;
     }
     return s;
