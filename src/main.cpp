@@ -177,6 +177,21 @@ const Flag kFlags[] = {
              return false;
          return true;
      }},
+    {"--render-scale",
+     "--render-scale S|auto the 3D scene's resolution against the screen's, 0.5 to 1 (default 0.75 handheld, "
+     "1 desktop); auto: lowered from the default while frames run long",
+     true, "a number from 0.5 to 1, or auto",
+     [](const char* v, RunOptions& run) {
+         if (std::strcmp(v, "auto") == 0) {
+             run.engine.dynamicRenderScale = true;
+             return true;
+         }
+         double s;
+         if (!ParseDouble(v, s) || s < 0.5 || s > 1) return false;
+         run.engine.renderScale = static_cast<float>(s);
+         run.engine.dynamicRenderScale = false;
+         return true;
+     }},
     {"--input", "--input FILE          play scripted input (see README)", true, "a file",
      Text<&EngineOptions::inputScript>},
     {"--record", "--record FILE         record what the player does as a script", true, "a file",

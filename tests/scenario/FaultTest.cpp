@@ -553,6 +553,28 @@ TEST_F(PausedDrawing, AStillSceneRedrawsWhenAnObjectMovesOrItsMaterialChanges) {
     EXPECT_EQ(DrawnOver(3), 1);
 }
 
+// An interface that changes over a scene that stands still draws the interface again, not the
+// scene; the scene is drawn again as soon as something in it moves.
+TEST_F(PausedDrawing, AMovingInterfaceOverAStillSceneDrawsOnlyTheInterface) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("UiTest"));
+    Frames(3);
+    auto* title = Quorvane::Engine::GameObject::Find("Title");
+    ASSERT_NE(title, nullptr);
+    auto* label = title->GetComponent<Quorvane::Engine::Label>();
+    ASSERT_NE(label, nullptr);
+    const int scenes = renderer->scenesDrawn();
+    for (int i = 0; i < 5; ++i) {
+        label->text("Title " + std::to_string(i));
+        EXPECT_EQ(DrawnOver(1), 1);
+    }
+    EXPECT_EQ(renderer->scenesDrawn(), scenes);
+    auto* camera = Quorvane::Engine::GameObject::Find("Main Camera");
+    ASSERT_NE(camera, nullptr);
+    camera->transform().position(camera->transform().position() + Quorvane::Engine::Vector3(0, 0.1f, 0));
+    EXPECT_EQ(DrawnOver(1), 1);
+    EXPECT_EQ(renderer->scenesDrawn(), scenes + 1);
+}
+
 // A screenshot asked for later than the picture last changed still finds that picture drawn.
 TEST_F(PausedDrawing, AScreenshotOfAStillScreenIsTaken) {
     const auto shot = mData / "still.png";

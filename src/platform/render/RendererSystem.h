@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/RenderScale.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
 
@@ -40,11 +41,25 @@ public:
     bool screenshotWritten() const { return mScreenshotWritten; }
     // Average time to draw and present one frame, in milliseconds (0 before the first frame).
     double averageFrameMs() const { return mFramesTimed ? mDrawSeconds * 1000.0 / mFramesTimed : 0.0; }
-    // Frames drawn, and frames not drawn because their picture was the one already on screen.
+    // Frames drawn, those of them that drew the 3D scene (the others drew the interface over the
+    // scene's kept picture), and frames not drawn because their picture was the one on screen.
     int framesDrawn() const { return mFramesTimed; }
+    int scenesDrawn() const { return mScenesDrawn; }
     int framesUnchanged() const { return mFramesUnchanged; }
+    // The 3D scene's resolution against the screen's for the next frame.
+    float renderScale() const { return mScale.value(); }
 
 private:
+    // An interface batch as a key (texture, vertices, indices) and where it lands on the screen.
+    struct UiBatchKey {
+        std::vector<uint8_t> bytes;
+        PixelRect footprint;
+    };
+    static void UiKeysOf(const RenderFrame& frame, std::vector<UiBatchKey>& keys);
+    // Where the screen shows something else when the batches `now` replace `shown`.
+    static void UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+                          std::vector<PixelRect>& parts);
+
     void Gather(RenderFrame& frame);
     void GatherShadows(RenderFrame& frame, const std::vector<MeshRenderer*>& renderers);
     bool FlatTop(const Mesh& mesh);
@@ -60,7 +75,11 @@ private:
     double mDrawSeconds = 0;
     int mFramesTimed = 0;
     int mFramesUnchanged = 0;
-    std::vector<uint8_t> mKey, mShownKey;  // what this frame and the frame on screen show
+    int mScenesDrawn = 0;
+    RenderScale mScale;
+    // What this frame and the frame on screen show: the 3D scene, and each interface batch.
+    std::vector<uint8_t> mSceneKey, mShownSceneKey;
+    std::vector<UiBatchKey> mUiKeys, mShownUiKeys;
     bool mMustDraw = true;
     int mEvents = -1;
 };

@@ -1,20 +1,25 @@
 #pragma once
 // The GL backend: GL 3.3 core or GL ES 3.0 through libepoxy, one set of shaders for both.
 //
-// Order within a frame: clear to the camera's colour; opaque meshes front to back; blob shadows;
-// transparent meshes back to front; trails; then the UI batches in their order, over everything.
+// The 3D scene is drawn into an offscreen picture at the frame's render scale: clear to the
+// camera's colour; opaque meshes front to back; blob shadows; transparent meshes back to front;
+// trails. That picture is then drawn onto the screen (scaled up when it is smaller), and the UI
+// batches over it in their order. A frame whose scene is the one drawn before skips the scene and
+// draws only the interface over the kept picture; when the interface changed in one part of the
+// screen, only that part is drawn again, in a kept copy of the whole frame.
 //
-// Blob shadows gather in the framebuffer's alpha channel (1 - darkness, with a min blend), then
+// Blob shadows gather in the scene picture's alpha channel (1 - darkness, with a min blend), then
 // darken the colour once, so discs that overlap (the parts of one object, two objects side by
-// side) look like one shadow instead of stacking up. Without destination alpha they are simply
-// blended.
+// side) look like one shadow instead of stacking up.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/render/Renderer.h"
+#include "platform/render/gl/GlTarget.h"
 
 namespace Quorvane::Engine {
 
@@ -22,9 +27,8 @@ class Texture;
 
 class GlRenderer : public Renderer {
 public:
-    // Needs a current context. `gles` picks the shaders' version line; `destinationAlpha` says
-    // whether the framebuffer keeps alpha.
-    GlRenderer(bool gles, bool destinationAlpha);
+    // Needs a current context. `gles` picks the shaders' version line.
+    explicit GlRenderer(bool gles);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
@@ -53,9 +57,20 @@ public:
     static Sampling UiSampling(const UiBatch& batch, int width, int height);
 
 private:
+    // What a mesh program was last given of a material (glossiness, or 1 for unlit on the matte
+    // program): meshes in a row with one material upload it once.
+    struct MaterialUniforms {
+        Color color, emission;
+        Vector2 uvScale;
+        float extra;
+        bool operator==(const MaterialUniforms& o) const {
+            return color == o.color && emission == o.emission && uvScale == o.uvScale && extra == o.extra;
+        }
+    };
     struct Program {
         unsigned id = 0;
         std::unordered_map<std::string, int> uniforms;
+        std::optional<MaterialUniforms> material;
         int Uniform(const char* name);
     };
     struct GpuMesh {
@@ -67,10 +82,15 @@ private:
         unsigned id = 0;
         uint64_t version = 0;
         int lastUsed = 0;
+        bool onMesh = false;  // filtered as on a mesh, not as in the interface
     };
 
     static bool Build(Program& p, const std::string& vertex, const std::string& fragment, const char* what);
     GpuMesh* Upload(const Mesh& mesh);
+    // The GL texture of `texture` (uploaded when new or changed), filtered for a mesh or for the
+    // interface; the white texture when there is none. May leave another texture bound.
+    unsigned TextureFor(const Texture* texture, bool onMesh);
+    // The same for the interface, bound.
     unsigned Bind(const Texture* texture);
     // The level of `mesh` to draw with this frame's camera (Mesh::Level).
     const Mesh& Detail(const Mesh& mesh, const Matrix4& model) const;
@@ -79,6 +99,15 @@ private:
         Vector3 toLight;
         bool opaque;
     };
+    // The 3D scene into mScene at the frame's render scale; false when that picture cannot be made.
+    bool DrawScene(const RenderFrame& frame);
+    // Binds mScene (of `width` x `height`), clears it and sets up the frame's camera and depth test.
+    void StartScene(const RenderFrame& frame, int width, int height, const Color& clear);
+    // The frame as it shows into the bound framebuffer: the scene picture (or the clear colour
+    // when there is no camera), then the interface.
+    void Compose(const RenderFrame& frame);
+    // A picture over the whole bound framebuffer, sampled with or without filtering.
+    void CopyPicture(unsigned texture, bool filtered);
     // Switches to a mesh program (if it is not the one in use) and gives it the frame's uniforms.
     void UseMeshProgram(Program& p, const MeshPass& pass);
     void DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass);
@@ -88,14 +117,20 @@ private:
     void Collect();
 
     bool mGles;
-    bool mDestinationAlpha;
     bool mOk = false;
     int mFrame = 0;
     Matrix4 mViewProjection{1.f};
     Vector2 mHalfViewport{1, 1};  // pixels
     // Lit: per-pixel light with a highlight; matte: light per vertex (no highlight, or unlit).
     Program mLit, mMatte, mColor, mBlobProgram;
-    Program mFlat;  // the benchmark's floor, made on first use
+    Program mCopy;
+    Program mFlat;              // the benchmark's floor, made on first use
+    GlTarget mScene;            // the 3D scene at the render scale
+    GlTarget mPicture;          // the whole frame, kept while only the interface changes
+    bool mSceneKept = false;    // mScene holds the scene of the frame drawn last
+    bool mPictureKept = false;  // mPicture holds the frame drawn last
+    int mPictureUsed = 0;       // the frame mPicture was last drawn in
+    bool mSceneFailed = false;  // reported once
     Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
     unsigned mNearest = 0, mLinear = 0;                       // samplers for interface textures drawn unshrunk

@@ -15,6 +15,8 @@ public:
         ColorVertex,    // trails, blob shadows and the UI: position, uv, colour
         ColorFragment,  // texture times vertex colour
         BlobFragment,   // blob shadows (with ColorVertex): darkness into alpha, then alpha back
+        CopyVertex,     // two triangles over the screen, in clip space
+        CopyFragment,   // a picture drawn offscreen, as it is
         FlatVertex,     // meshes placed, nothing else (the benchmark's floor)
         FlatFragment    // one colour
     };

@@ -120,7 +120,8 @@ void SetContextAttributes(const Attempt& a) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);  // blob shadows gather in the alpha channel
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The 3D scene is drawn offscreen with a depth buffer of its own; the window only shows it.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
