@@ -16,9 +16,7 @@ RenderScale::RenderScale(float highest, bool dynamic, double budgetMs)
     mMostLevel = static_cast<int>(std::ceil((mHighest - kLowest) / kStep - 1e-4f));
 }
 
-float RenderScale::value() const {
-    return std::max(kLowest, mHighest - static_cast<float>(mLevel) * kStep);
-}
+float RenderScale::value() const { return std::max(kLowest, mHighest - static_cast<float>(mLevel) * kStep); }
 
 void RenderScale::FrameDrawn(double ms) {
     if (!mDynamic) return;

@@ -13,9 +13,9 @@ class RenderScale {
 public:
     static constexpr float kLowest = 0.5f;  // the dynamic mode goes no lower
     static constexpr float kStep = 0.05f;
-    static constexpr int kWindow = 30;      // frames averaged for each decision: a second at 30 fps
-    static constexpr int kFirstWait = 3;    // windows with room before a raise
-    static constexpr double kRoom = 0.85;   // a raise must leave this share of the budget unused
+    static constexpr int kWindow = 30;     // frames averaged for each decision: a second at 30 fps
+    static constexpr int kFirstWait = 3;   // windows with room before a raise
+    static constexpr double kRoom = 0.85;  // a raise must leave this share of the budget unused
 
     // Phones draw the scene at three quarters of their resolution, desktops at full.
     static float DefaultFor(DeviceType device);

@@ -212,7 +212,7 @@ RendererSystem::RendererSystem(const EngineOptions& options)
     mWindow = Window::Open(options, error);
     std::unique_ptr<GlRenderer> gl;
     if (mWindow) {
-        gl = std::make_unique<GlRenderer>(mWindow->gles());
+        gl = std::make_unique<GlRenderer>(mWindow->gles(), mWindow->keepsPicture());
         if (!gl->ok()) {
             error = "the shaders did not build for " + mWindow->contextDescription();
             gl.reset();

@@ -179,9 +179,11 @@ TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextur
 // the screen a white box in the 3D scene (identity camera, black sky), and interface quads.
 class HandBuiltFrames {
 public:
-    explicit HandBuiltFrames(const EngineOptions& o) {
+    // `keepsPicture`: the backend is told the screen keeps its picture between frames (as the
+    // offscreen window does) and draws changed parts straight onto it.
+    explicit HandBuiltFrames(const EngineOptions& o, bool keepsPicture = false) {
         window = Window::Open(o, error);
-        if (window) gl = std::make_unique<GlRenderer>(window->gles());
+        if (window) gl = std::make_unique<GlRenderer>(window->gles(), keepsPicture && window->keepsPicture());
         material.unlit = true;
         box = Mesh::Box({1, 2, 0.5f});
         frame.width = frame.height = 64;
@@ -250,32 +252,37 @@ TEST_P(RenderOffscreenTest, TheSceneIsDrawnAtTheRenderScaleAndTheInterfaceAtTheS
 // though the frame no longer has it), and drawing only the part of the interface that changed
 // gives the picture a whole frame gives.
 TEST_P(RenderOffscreenTest, AKeptSceneUnderAChangedInterfaceGivesThePictureOfAWholeFrame) {
-    HandBuiltFrames f(Options("none"));
-    ASSERT_TRUE(f.gl && f.gl->ok()) << f.error;
-    f.frame.renderScale = 0.75f;
-    auto texture = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
-    f.batches = {HandBuiltFrames::Quad(4, 4, 60, 20, {0, 0, 1, 0.5f}),
-                 HandBuiltFrames::Quad(20, 30, 40, 50, {1, 1, 1, 1}, texture)};
-    f.Draw();
-    // The box is gone from the frame, but its scene is said to be unchanged.
-    f.frame.opaque.clear();
-    f.frame.sceneUnchanged = true;
-    f.batches[1] = HandBuiltFrames::Quad(24, 28, 44, 48, {1, 1, 1, 0.8f}, texture);
-    f.frame.uiChanged = {PixelRect{19, 27, 26, 24}};
-    const auto kept = f.Draw();
-    EXPECT_GT(HandBuiltFrames::Red(kept, 10, 40), 200) << "the kept scene shows the box";
-    // Again, changing nothing more: the frame kept whole is drawn only in the changed part.
-    const auto again = f.Draw();
-    EXPECT_EQ(again, kept);
-    // The same frame drawn whole, with the box.
-    f.frame.opaque.push_back({f.box.get(), &f.material, glm::translate(Matrix4(1.f), Vector3(-0.5f, 0, 0)), 0});
-    f.frame.sceneUnchanged = false;
-    f.frame.uiChanged.clear();
-    const auto whole = f.Draw();
-    ASSERT_EQ(whole.size(), kept.size());
-    int most = 0;
-    for (size_t i = 0; i < whole.size(); ++i) most = std::max(most, std::abs(whole[i] - kept[i]));
-    EXPECT_LE(most, 1);
+    // Drawn in a kept copy of the frame, and straight onto a screen that keeps its picture.
+    for (bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "onto the screen" : "in a kept frame");
+        HandBuiltFrames f(Options("none"), keeps);
+        ASSERT_TRUE(f.gl && f.gl->ok()) << f.error;
+        ASSERT_TRUE(f.window->keepsPicture()) << "an offscreen window keeps its picture";
+        f.frame.renderScale = 0.75f;
+        auto texture = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+        f.batches = {HandBuiltFrames::Quad(4, 4, 60, 20, {0, 0, 1, 0.5f}),
+                     HandBuiltFrames::Quad(20, 30, 40, 50, {1, 1, 1, 1}, texture)};
+        f.Draw();
+        // The box is gone from the frame, but its scene is said to be unchanged.
+        f.frame.opaque.clear();
+        f.frame.sceneUnchanged = true;
+        f.batches[1] = HandBuiltFrames::Quad(24, 28, 44, 48, {1, 1, 1, 0.8f}, texture);
+        f.frame.uiChanged = {PixelRect{19, 27, 26, 24}};
+        const auto kept = f.Draw();
+        EXPECT_GT(HandBuiltFrames::Red(kept, 10, 40), 200) << "the kept scene shows the box";
+        // Again, changing nothing more: only the changed part is drawn again.
+        const auto again = f.Draw();
+        EXPECT_EQ(again, kept);
+        // The same frame drawn whole, with the box.
+        f.frame.opaque.push_back({f.box.get(), &f.material, glm::translate(Matrix4(1.f), Vector3(-0.5f, 0, 0)), 0});
+        f.frame.sceneUnchanged = false;
+        f.frame.uiChanged.clear();
+        const auto whole = f.Draw();
+        ASSERT_EQ(whole.size(), kept.size());
+        int most = 0;
+        for (size_t i = 0; i < whole.size(); ++i) most = std::max(most, std::abs(whole[i] - kept[i]));
+        EXPECT_LE(most, 1);
+    }
 }
 
 TEST_P(RenderOffscreenTest, GoingToTheBackgroundOrMinimisingPausesAndComingBackResumes) {

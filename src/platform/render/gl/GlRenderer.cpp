@@ -149,6 +149,17 @@ void ClearAndFlatQuad(unsigned program, int model, int viewProjection, int color
     glBindVertexArray(0);
 }
 
+// Whether any of the batch's vertices' box reaches into `part` (screen pixels).
+bool Touches(const UiBatch& b, const PixelRect& part) {
+    Vector2 lo = b.vertices[0].position, hi = lo;
+    for (const UiVertex& v : b.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+    return hi.x >= static_cast<float>(part.x) && lo.x <= static_cast<float>(part.x + part.width) &&
+           hi.y >= static_cast<float>(part.y) && lo.y <= static_cast<float>(part.y + part.height);
+}
+
 // The size of the scene's picture: the screen's at the frame's render scale.
 std::pair<int, int> ScenePixels(const RenderFrame& frame) {
     const float scale = std::clamp(frame.renderScale, 0.1f, 1.f);
@@ -201,7 +212,8 @@ int GlRenderer::Program::Uniform(const char* name) {
     return loc;
 }
 
-GlRenderer::GlRenderer(bool gles) : mGles(gles), mScene(gles, true), mPicture(gles, false) {
+GlRenderer::GlRenderer(bool gles, bool screenKeepsPicture)
+    : mGles(gles), mScreenKeepsPicture(screenKeepsPicture), mScene(gles, true), mPicture(gles, false) {
     using K = Shaders::Kind;
     mOk = Build(mLit, Shaders::Source(K::LitVertex, gles), Shaders::Source(K::LitFragment, gles), "mesh") &&
           Build(mMatte, Shaders::Source(K::MatteVertex, gles), Shaders::Source(K::MatteFragment, gles), "matte mesh") &&
@@ -509,7 +521,7 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int height) {
+void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int height, const PixelRect* part) {
     if (batches.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -521,6 +533,7 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
     glActiveTexture(GL_TEXTURE0);
     for (const UiBatch& b : batches) {
         if (b.indices.empty() || !ValidIndices(b.indices, b.vertices.size())) continue;
+        if (part && !Touches(b, *part)) continue;
         const Texture* t = b.texture.get();
         if (Bind(t) != mWhite && !t->repeat) {
             switch (UiSampling(b, t->width(), t->height())) {
@@ -553,20 +566,20 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     }
     const bool sceneKept = frame.sceneUnchanged && mSceneKept;
     if (!sceneKept) mSceneKept = DrawScene(frame);
-    if (sceneKept && mPicture.Resize(frame.width, frame.height)) {
+    if (sceneKept && mScreenKeepsPicture && mScreenShowsLast) {
+        // Only the interface changed, and the screen still shows the frame before: draw the parts
+        // that changed, straight onto it.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.width, frame.height);
+        ComposeParts(frame);
+    } else if (sceneKept && mPicture.Resize(frame.width, frame.height)) {
         // Only the interface changed: draw it again over the kept scene in the kept frame, where
-        // it changed if the kept frame is the one on screen, then show the frame.
+        // it changed if the kept frame is the one drawn last, then show the frame.
         mPicture.Bind();
-        if (mPictureKept && !frame.uiChanged.empty()) {
-            glEnable(GL_SCISSOR_TEST);
-            for (const PixelRect& part : frame.uiChanged) {
-                glScissor(part.x, part.y, part.width, part.height);
-                Compose(frame);
-            }
-            glDisable(GL_SCISSOR_TEST);
-        } else {
-            Compose(frame);
-        }
+        if (mPictureKept)
+            ComposeParts(frame);
+        else
+            Compose(frame, nullptr);
         mPictureKept = true;
         mPictureUsed = mFrame;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -575,9 +588,10 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.width, frame.height);
-        Compose(frame);
+        Compose(frame, nullptr);
         mPictureKept = false;
     }
+    mScreenShowsLast = true;
     glBindVertexArray(0);
     Collect();
 }
@@ -637,7 +651,16 @@ void GlRenderer::StartScene(const RenderFrame& frame, int width, int height, con
     glCullFace(GL_BACK);
 }
 
-void GlRenderer::Compose(const RenderFrame& frame) {
+void GlRenderer::ComposeParts(const RenderFrame& frame) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& part : frame.uiChanged) {
+        glScissor(part.x, part.y, part.width, part.height);
+        Compose(frame, &part);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::Compose(const RenderFrame& frame, const PixelRect* part) {
     if (frame.hasCamera && mSceneKept && mScene.ready()) {
         // Scaled up, the picture is filtered; at full size each texel is its pixel.
         CopyPicture(mScene.texture(), mScene.width() != frame.width || mScene.height() != frame.height);
@@ -646,7 +669,7 @@ void GlRenderer::Compose(const RenderFrame& frame) {
         glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (frame.ui) DrawUi(*frame.ui, frame.width, frame.height);
+    if (frame.ui) DrawUi(*frame.ui, frame.width, frame.height, part);
 }
 
 void GlRenderer::CopyPicture(unsigned texture, bool filtered) {
@@ -707,6 +730,7 @@ void GlRenderer::DrawFloor(const RenderFrame& frame, Floor floor) {
     if (!mFlat.id && !Build(mFlat, Shaders::Source(Shaders::Kind::FlatVertex, mGles),
                             Shaders::Source(Shaders::Kind::FlatFragment, mGles), "floor"))
         return;
+    mScreenShowsLast = false;
     if (floor == Floor::ClearAndQuad || !frame.hasCamera) {
         ClearAndFlatQuad(mFlat.id, mFlat.Uniform("uModel"), mFlat.Uniform("uViewProjection"), mFlat.Uniform("uColor"),
                          mQuadVao, frame.width, frame.height);

@@ -27,8 +27,9 @@ class Texture;
 
 class GlRenderer : public Renderer {
 public:
-    // Needs a current context. `gles` picks the shaders' version line.
-    explicit GlRenderer(bool gles);
+    // Needs a current context. `gles` picks the shaders' version line; `screenKeepsPicture` says
+    // the window keeps what is drawn into it from one frame to the next (Window::keepsPicture).
+    explicit GlRenderer(bool gles, bool screenKeepsPicture = false);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
@@ -104,8 +105,11 @@ private:
     // Binds mScene (of `width` x `height`), clears it and sets up the frame's camera and depth test.
     void StartScene(const RenderFrame& frame, int width, int height, const Color& clear);
     // The frame as it shows into the bound framebuffer: the scene picture (or the clear colour
-    // when there is no camera), then the interface.
-    void Compose(const RenderFrame& frame);
+    // when there is no camera), then the interface; only within `part` when there is one (the
+    // caller has the scissor set to it).
+    void Compose(const RenderFrame& frame, const PixelRect* part);
+    // The frame's changed parts of the interface composed again, each within its scissor.
+    void ComposeParts(const RenderFrame& frame);
     // A picture over the whole bound framebuffer, sampled with or without filtering.
     void CopyPicture(unsigned texture, bool filtered);
     // Switches to a mesh program (if it is not the one in use) and gives it the frame's uniforms.
@@ -113,10 +117,12 @@ private:
     void DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass);
     void DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjection);
     void DrawColored(const std::vector<ColorVertex>& vertices, const std::vector<uint32_t>& indices);
-    void DrawUi(const std::vector<UiBatch>& batches, int width, int height);
+    void DrawUi(const std::vector<UiBatch>& batches, int width, int height, const PixelRect* part = nullptr);
     void Collect();
 
     bool mGles;
+    bool mScreenKeepsPicture;
+    bool mScreenShowsLast = false;  // the screen shows the frame drawn last (no floor drawn since)
     bool mOk = false;
     int mFrame = 0;
     Matrix4 mViewProjection{1.f};

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#ifndef __EMSCRIPTEN__
+#include <epoxy/egl.h>
+#endif
 
 #include "platform/base/Application.h"
 #include "platform/render/gl/GlApi.h"
@@ -173,6 +176,21 @@ void SetSwapInterval(bool offscreen) {
         SDL_GL_SetSwapInterval(1);
 }
 
+// Whether the current EGL window surface keeps its picture across swaps (GLX and the browser do
+// not say; their swaps are taken to lose it).
+bool SwapsPreserve() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (!epoxy_has_egl()) return false;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint behaviour = 0;
+    return display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
+           eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED;
+#endif
+}
+
 // The current context, for the log.
 std::string Describe(bool gles, const std::string& driver) {
     auto str = [](GLenum e) {
@@ -211,6 +229,8 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
         return nullptr;
     }
     SetSwapInterval(w->mOffscreen);
+    // SDL's offscreen driver draws into an EGL pbuffer, which a swap does not touch.
+    w->mKeepsPicture = w->mOffscreen || SwapsPreserve();
     w->mDescription = Describe(w->mGles, driver);
 
     SDL_GetEventFilter(&w->mPreviousFilter, &w->mPreviousFilterData);

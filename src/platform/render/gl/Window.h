@@ -35,6 +35,10 @@ public:
     bool offscreen() const { return mOffscreen; }
     // The framebuffer keeps an alpha channel.
     bool destinationAlpha() const { return mDestinationAlpha; }
+    // What is drawn into the window stays there after a swap: an offscreen surface (a buffer that
+    // swapping leaves as it is), or a window whose swaps preserve the picture. A frame may then
+    // draw only what changed.
+    bool keepsPicture() const { return mKeepsPicture; }
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& contextDescription() const { return mDescription; }
     // The size drawn to, in pixels; larger than the window's size on high-DPI screens.
@@ -59,6 +63,7 @@ private:
     bool mGles = false;
     bool mOffscreen = false;
     bool mDestinationAlpha = false;
+    bool mKeepsPicture = false;
     bool mHandheld = false;
     std::string mDescription;
 
