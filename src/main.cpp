@@ -139,11 +139,14 @@ const Flag kFlags[] = {
      Text<&RunOptions::logPath>},
     {"--dump", "--dump FILE           when the run ends, write the loaded scenes as JSON to FILE", true, "a file",
      Text<&RunOptions::dumpPath>},
-    {"--size", "--size WxH            window or offscreen size in pixels (default 540x960)", true,
-     "WxH, for example 1080x1920",
+    {"--size",
+     "--size WxH            window or offscreen size in pixels (default: a window fits its display, as it was\n"
+     "                        last time; offscreen 540x960)",
+     true, "WxH, for example 1080x1920",
      [](const char* v, RunOptions& run) {
          int& w = run.engine.width;
          int& h = run.engine.height;
+         run.engine.sizeAsked = true;
          return std::sscanf(v, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
      }},
     {"--screenshot", "--screenshot FILE.png render and save the frame at --at seconds of game time, then stop", true,

@@ -21,6 +21,10 @@ void CreditsManager::Start() {
     if (auto* label = CreditsText->GetComponent<Engine::TextGraphic>()) label->text(RemoteConfig::GetCreditsText());
 }
 
+void CreditsManager::Update() {
+    if (GameManager::BackPressed()) ShowIntro();
+}
+
 void CreditsManager::ShowIntro() { GameManager::StartIntro(); }
 void CreditsManager::ShowPatreon() { Engine::Application::OpenURL(Config::PatreonURL); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the "Credits" scene: shows the credits text from remote configuration; its buttons go back
-// to the intro or open the supporters' page.
+// to the intro or open the supporters' page. Back (Escape, a phone's back button) goes back too.
 #include "platform/base/Object.h"
 #include "platform/scene/Component.h"
 
@@ -12,6 +12,7 @@ public:
 
     void Serialize(Engine::Archive& a) override;
     void Start() override;
+    void Update() override;
 
     // Bound to the credits' buttons.
     void ShowIntro();

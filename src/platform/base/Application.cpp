@@ -122,6 +122,7 @@ void Application::Quit(int exitStatus) {
     Quit();
 }
 int Application::exitStatus() { return App().exitStatus; }
+bool Application::canQuit() { return DeviceShell::CanQuit(); }
 bool Application::quitRequested() {
     bool q = App().quit;
     return q;

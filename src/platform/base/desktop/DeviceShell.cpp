@@ -27,4 +27,6 @@ bool OpenWebAddress(const std::string& url, std::string& reason) {
     return true;
 }
 
+bool CanQuit() { return true; }
+
 }  // namespace Quorvane::Engine::DeviceShell

@@ -1,4 +1,5 @@
-// The browser's answers: the first of its preferred languages, and a new tab for an address.
+// The browser's answers: the first of its preferred languages, a new tab for an address, and no
+// quitting: the tab is the player's to close.
 #include "platform/base/DeviceShell.h"
 
 #include <emscripten.h>
@@ -33,5 +34,7 @@ bool OpenWebAddress(const std::string& url, std::string& reason) {
     reason.clear();
     return true;
 }
+
+bool CanQuit() { return false; }
 
 }  // namespace Quorvane::Engine::DeviceShell
