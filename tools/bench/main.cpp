@@ -45,6 +45,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/json/JsonNode.h"
+#include "platform/render/RenderScale.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
@@ -169,13 +170,17 @@ Stats Summarise(std::vector<double> v) {
     return s;
 }
 
+// What a phone draws the 3D scene at, and so what the drawn parts measure unless told otherwise.
+const float kHandheldScale = RenderScale::DefaultFor(DeviceType::Handheld);
+
 // One run of the game, from its start-up, with the probes in place.
 class Run {
 public:
-    Run(bool draw, const fs::path& data, uint64_t seed, bool simulated = true) {
+    Run(bool draw, const fs::path& data, uint64_t seed, bool simulated = true, float renderScale = kHandheldScale) {
         EngineOptions o;
         o.headless = !draw;
         o.offscreen = draw;
+        o.renderScale = renderScale;
         o.simulatedClock = simulated;
         o.width = 1080;
         o.height = 1920;
@@ -367,10 +372,10 @@ int StartupFloorPart() {
 }
 
 // A round's scene loads, frames of typical rounds, and the worst case; headless on one core or
-// drawn offscreen on two.
-int FramesPart(bool draw, bool quick) {
+// drawn offscreen on two. `fullScale`: typical rounds only, drawn at the screen's full resolution.
+int FramesPart(bool draw, bool quick, bool fullScale = false) {
     Log::SetConsole(false);
-    const std::string k = draw ? "draw" : "cpu";
+    const std::string k = fullScale ? "drawfull" : draw ? "draw" : "cpu";
     // Drawing in software is slow here, so the drawn part takes fewer frames.
     const int loads = quick ? 3 : draw ? 3 : 10;
     const int typicalFrames = quick ? 300 : draw ? 600 : 1800;
@@ -380,7 +385,7 @@ int FramesPart(bool draw, bool quick) {
     // the next round as soon as one is over (each a fresh load of "Game").
     {
         const fs::path data = FreshDataDir(k + "-typical");
-        Run run(draw, data, 21);
+        Run run(draw, data, 21, true, fullScale ? 1.f : kHandheldScale);
         if (!run.ok()) return 1;
         if (draw) run.MeasureFloors();
         if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
@@ -427,6 +432,7 @@ int FramesPart(bool draw, bool quick) {
         Emit(k + ".peak.typical", PeakMegabytes());
         fs::remove_all(data);
     }
+    if (fullScale) return 0;
 
     // The worst case: four holders with targets, twenty thrown fruits on the ground, then an apple
     // rain and a banana burst at their ceilings at once, measured until everything has landed.
@@ -583,6 +589,10 @@ int Child(const std::string& part, bool quick) {
         PinTo(2);
         return FramesPart(true, quick);
     }
+    if (part == "draw-full") {
+        PinTo(2);
+        return FramesPart(true, quick, true);
+    }
     if (part == "json") {
         PinTo(1);
         return JsonPart(quick);
@@ -715,6 +725,7 @@ int main(int argc, char** argv) {
     }
     if (!Spawn("cpu", quick, r)) failed.push_back("cpu");
     if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
+    if (!Spawn("draw-full", quick, r, twoThreads)) failed.push_back("draw-full");
     if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
     if (!Spawn("json", quick, r)) failed.push_back("json");
     if (!Spawn("idle", quick, r)) failed.push_back("idle");
@@ -760,9 +771,13 @@ int main(int argc, char** argv) {
     frames("  of it physics", "cpu.worst.physics", 0, "");
     frames("  of it Start and Update", "cpu.worst.update", 0, "");
     frames("  of it routines", "cpu.worst.routines", 0, "");
-    frames("typical round: drawing at 1080 × 1920, 2 cores (ms)", "draw.typical.draw", 0, "");
+    char scaled[96];
+    std::snprintf(scaled, sizeof scaled, "1080 × 1920, the 3D scene at %.2g", static_cast<double>(kHandheldScale));
+    frames(std::string("typical round: drawing at ") + scaled + ", 2 cores (ms)", "draw.typical.draw", 0, "");
     frames("typical round: whole drawn frame, 2 cores (ms)", "draw.typical.total", 16, "16");
-    frames("worst case: drawing at 1080 × 1920, 2 cores (ms)", "draw.worst.draw", 0, "");
+    frames("typical round: whole drawn frame, the 3D scene at full size, 2 cores (ms)", "drawfull.typical.total", 0,
+           "");
+    frames(std::string("worst case: drawing at ") + scaled + ", 2 cores (ms)", "draw.worst.draw", 0, "");
     frames("worst case: whole drawn frame, 2 cores (ms)", "draw.worst.total", 16, "16");
     auto memory = [&](const std::string& what, double mb) {
         row(what, "", "", Ms(mb), "150", mb < 150 ? "yes" : "no");
@@ -810,10 +825,14 @@ int main(int argc, char** argv) {
         floors.push_back({what + " against a clear and one flat quad (ms)", r[key + ".total.mean"],
                           r[key + ".floor.clearquad.mean"], ""});
     };
-    drawnFloors("typical round: drawn frame at 1080 × 1920, 2 cores,", "draw.typical", "16 ms; 2 × floor");
+    drawnFloors(std::string("typical round: drawn frame at ") + scaled + ", 2 cores,", "draw.typical",
+                "16 ms; 2 × floor");
+    drawnFloors("typical round: drawn frame, the 3D scene at full size,", "drawfull.typical", "");
     drawnFloors("worst case: drawn frame,", "draw.worst", "16 ms");
     floors.push_back({"start-up to the intro's first frame, drawn, against the window, GL context and one frame (ms)",
                       ind.mean, sf.mean, "2 × floor"});
+    floors.push_back({"peak resident memory, drawn, typical rounds, against the GL driver with an empty scene (MB)",
+                      r["draw.peak.typical"], r["baseline.peak"], "150 MB"});
     std::ostringstream ft;
     ft << "| measure | game | floor | ratio | budget |\n|---|---|---|---|---|\n";
     for (const FloorRow& f : floors) {
@@ -822,6 +841,12 @@ int main(int argc, char** argv) {
         ft << "| " << f.measure << " | " << Ms(f.game) << " | " << Ms(f.floor) << " | " << ratio << " | " << f.budget
            << " |\n";
     }
+    // A goal with no floor of its own: nothing in the intro's 3D scene moves.
+    char idleIntro[64];
+    std::snprintf(idleIntro, sizeof idleIntro, "%.1f %% at %.0f fps", r["idle.draw.intro.percent"],
+                  r["idle.draw.intro.fps"]);
+    ft << "| idle: intro shown, drawn offscreen at 1080 × 1920 (CPU of one core) | " << idleIntro
+       << " | | | under 10 % |\n";
 
     std::ostringstream head;
     head << "Machine: " << machine << "\n";
