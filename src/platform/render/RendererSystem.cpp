@@ -174,13 +174,33 @@ void RendererSystem::UiKeysOf(const RenderFrame& f, std::vector<UiBatchKey>& key
         const UiBatch& b = (*f.ui)[i];
         FrameKey k(keys[i].bytes);
         k.Add(b.texture.get());
-        k.AddAll(b.vertices);
+        keys[i].positions.clear();
+        for (const UiVertex& v : b.vertices) {
+            k.Add(v.uv);
+            k.Add(v.color);
+            keys[i].positions.push_back(v.position);
+        }
         k.AddAll(b.indices);
         keys[i].footprint = Footprint(b, f.width, f.height);
     }
 }
 
-void RendererSystem::UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+namespace {
+bool Moved(const RendererSystem::UiBatchKey& shown, const RendererSystem::UiBatchKey& now, float least) {
+    if (shown.bytes != now.bytes || shown.positions.size() != now.positions.size()) return true;
+    for (size_t v = 0; v < now.positions.size(); ++v) {
+        const Vector2 d = glm::abs(now.positions[v] - shown.positions[v]);
+        if (least <= 0 ? d != Vector2(0, 0) : std::max(d.x, d.y) >= least) return true;
+    }
+    return false;
+}
+
+bool Meet(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+}  // namespace
+
+void RendererSystem::UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now, float least,
                                std::vector<PixelRect>& parts) {
     // Batch by batch in their order: one that differs is drawn again where it was and where it is
     // now, and with it whatever lies there.
@@ -190,9 +210,20 @@ void RendererSystem::UiChanged(const std::vector<UiBatchKey>& shown, const std::
             AddPart(parts, now[i].footprint);
         else if (i >= now.size())
             AddPart(parts, shown[i].footprint);
-        else if (shown[i].bytes != now[i].bytes)
+        else if (Moved(shown[i], now[i], least))
             AddPart(parts, shown[i].footprint.Union(now[i].footprint));
     }
+}
+
+void RendererSystem::UiShown(std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+                             const std::vector<PixelRect>& parts) {
+    shown.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        for (const PixelRect& part : parts)
+            if (Meet(part, now[i].footprint) || Meet(part, shown[i].footprint)) {
+                shown[i] = now[i];
+                break;
+            }
 }
 
 const std::string& RendererSystem::startupFailure() { return Failure(); }
@@ -307,7 +338,8 @@ void RendererSystem::Render() {
     SceneKeyOf(mFrame, mSceneKey);
     UiKeysOf(mFrame, mUiKeys);
     const bool sceneSame = !mMustDraw && mSceneKey == mShownSceneKey;
-    UiChanged(mShownUiKeys, mUiKeys, mFrame.uiChanged);
+    // A screenshot shows the interface exactly where it is.
+    UiChanged(mShownUiKeys, mUiKeys, sceneSame && !screenshotDue ? kLeastMove : 0.f, mFrame.uiChanged);
     if (sceneSame && mFrame.uiChanged.empty() && !screenshotDue) {
         ++mFramesUnchanged;
         return;
@@ -315,7 +347,10 @@ void RendererSystem::Render() {
     mFrame.sceneUnchanged = sceneSame;
     mMustDraw = false;
     std::swap(mSceneKey, mShownSceneKey);
-    std::swap(mUiKeys, mShownUiKeys);
+    if (sceneSame)
+        UiShown(mShownUiKeys, mUiKeys, mFrame.uiChanged);
+    else
+        std::swap(mUiKeys, mShownUiKeys);
     mBackend->Draw(mFrame);
     if (screenshotDue) TakeScreenshot();
     // An offscreen surface is never shown, so nothing would make the software renderer finish; the

@@ -50,16 +50,29 @@ public:
     float renderScale() const { return mScale.value(); }
 
 private:
-    // An interface batch as a key (texture, vertices, indices) and where it lands on the screen.
+public:
+    // An interface batch as a key (texture, texture coordinates, colours, indices), its vertices'
+    // places, and where it lands on the screen.
     struct UiBatchKey {
         std::vector<uint8_t> bytes;
+        std::vector<Vector2> positions;
         PixelRect footprint;
     };
     static void UiKeysOf(const RenderFrame& frame, std::vector<UiBatchKey>& keys);
-    // Where the screen shows something else when the batches `now` replace `shown`.
-    static void UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+    // Where the screen shows something else when the batches `now` replace `shown`: a batch whose
+    // key differs, or one of whose vertices moved by `least` pixels or more. Over a still scene
+    // the screen then keeps a batch that moved by less than `least` (a title that breathes by a
+    // fraction of a pixel a frame) as it is until the move adds up.
+    static void UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now, float least,
                           std::vector<PixelRect>& parts);
+    // After drawing `parts` of the screen again: what the screen now shows of each batch (`shown`
+    // becomes `now` in every batch that reaches into a part drawn).
+    static void UiShown(std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+                        const std::vector<PixelRect>& parts);
+    // Over a still scene, the least move of the interface that is drawn (pixels).
+    static constexpr float kLeastMove = 1.f;
 
+private:
     void Gather(RenderFrame& frame);
     void GatherShadows(RenderFrame& frame, const std::vector<MeshRenderer*>& renderers);
     bool FlatTop(const Mesh& mesh);
