@@ -1,9 +1,11 @@
 // The desktop runner: flags, backend choice, the frame loop.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "platform/render/RendererSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/HostLoop.h"
+#include "platform/scene/SceneIO.h"
+#include "services/I18n.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif
@@ -62,7 +66,8 @@ struct RunOptions {
     double seconds = 0;
     std::string dumpPath, logPath;
     bool quiet = false, bare = false;
-    std::string printAndStop;  // a text to print instead of running (--help)
+    std::string printAndStop;                // a text to print instead of running (--help)
+    std::optional<SystemLanguage> language;  // --lang: in place of the device's
 };
 
 struct Flag {
@@ -195,6 +200,16 @@ const Flag kFlags[] = {
          run.engine.dynamicRenderScale = false;
          return true;
      }},
+    {"--lang",
+     "--lang XX             the interface language, a two-letter code (DE, PL, RU ...), in place of the device's", true,
+     "a two-letter language code such as DE",
+     [](const char* v, RunOptions& run) {
+         std::string code = v;
+         if (code.size() != 2) return false;
+         for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         run.language = Quorvane::I18n::LanguageOfCode(code);
+         return run.language.has_value();
+     }},
     {"--input", "--input FILE          play scripted input (see README)", true, "a file",
      Text<&EngineOptions::inputScript>},
     {"--record", "--record FILE         record what the player does as a script", true, "a file",
@@ -205,7 +220,13 @@ const Flag kFlags[] = {
      "a whole number", WholeNumber<&EngineOptions::signInStatus>},
     {"--bare", "--bare                run --scene as it is, without the game's start-up (test and preview scenes)",
      false, "", Set<&RunOptions::bare>},
-    {"--quiet", "--quiet               no log lines on the console", false, "", Set<&RunOptions::quiet>},
+    {"--quiet", "--quiet               no info lines on the console; warnings and errors still show", false, "",
+     Set<&RunOptions::quiet>},
+    {"--version", "--version             the game's version", false, "",
+     [](const char*, RunOptions& run) {
+         run.printAndStop = "quorvane " QUORVANE_VERSION "\n";
+         return true;
+     }},
     {"--help", "--help                this text", false, "", Help},
     {"-h", nullptr, false, "", Help},
 };
@@ -262,6 +283,22 @@ std::optional<int> SettleDrawing(EngineOptions& opt) {
     return std::nullopt;
 }
 
+// What the flags name must be there before the run starts: an input script that cannot be read,
+// or a scene that does not exist, would otherwise give a run that quietly does something else.
+std::optional<int> CheckNamed(const RunOptions& run) {
+    const EngineOptions& opt = run.engine;
+    if (!opt.inputScript.empty()) {
+        std::error_code ec;
+        std::ifstream in(opt.inputScript);
+        if (!in || std::filesystem::is_directory(opt.inputScript, ec))
+            return Fail("cannot read the input script " + opt.inputScript);
+    }
+    if (!opt.resourcesDir.empty()) Resources::SetRoot(opt.resourcesDir);
+    if (!SceneIO::Find(opt.firstScene))
+        return Fail("there is no scene \"" + opt.firstScene + "\" in " + (Resources::Root() / "Scenes").string());
+    return std::nullopt;
+}
+
 bool WriteDump(EngineCore& engine, const std::string& path) {
     std::ofstream out(path);
     if (!out) {
@@ -279,9 +316,7 @@ int Play(const RunOptions& run) {
     static int exitCode = 0;
     auto engine = std::make_shared<EngineCore>(run.engine);
     if (!RendererSystem::startupFailure().empty()) {
-        // The log has said it already, unless the console is off.
-        if (run.quiet) std::fprintf(stderr, "quorvane: %s\n", RendererSystem::startupFailure().c_str());
-        exitCode = 1;
+        exitCode = 1;  // the log has said why, quiet or not
         if (!run.dumpPath.empty() && !WriteDump(*engine, run.dumpPath)) exitCode = 1;
         return exitCode;
     }
@@ -292,8 +327,7 @@ int Play(const RunOptions& run) {
         if (!opt.screenshotPath.empty()) {
             auto* renderer = engine->GetSystem<RendererSystem>();
             if (!renderer || !renderer->screenshotWritten()) {
-                if (run.quiet)
-                    std::fprintf(stderr, "quorvane: the screenshot %s was not written\n", opt.screenshotPath.c_str());
+                Log::Error("The screenshot " + opt.screenshotPath + " was not written");
                 exitCode = 1;
             }
         }
@@ -319,8 +353,10 @@ int main(int argc, char** argv) {
     if (auto status = ParseFlags(argc, argv, run)) return *status;
     if (auto status = SettleDrawing(run.engine)) return *status;
 
-    Log::SetConsole(!run.quiet);
+    if (run.language) Application::systemLanguage(*run.language);
+    Log::SetConsoleLevel(run.quiet ? LogLevel::Warning : LogLevel::Info);
     if (!run.logPath.empty() && !Log::SetFile(run.logPath)) return Fail("cannot write the log file " + run.logPath);
+    if (auto status = CheckNamed(run)) return *status;
 
     // The game's start-up always sends the player to the loader; a bare run shows the scene as it is.
     if (!run.bare) Quorvane::InstallGame();

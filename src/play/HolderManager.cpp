@@ -24,6 +24,20 @@ using Engine::Vector3;
 namespace {
 // The engine's vector equality: within 0.00001 of each other.
 bool IsOrigin(const Vector3& p) { return glm::dot(p, p) < 1e-10f; }
+
+// A holder model has two forms: "Stand" reaches into the ground, "Hover" floats on a base of its
+// own over its shadow. A levitating holder shows the hover form from the start, so it rises as
+// what it is.
+void ShowForm(Engine::GameObject& holder, bool hover) {
+    Engine::Transform* stand = holder.transform().Find("Stand");
+    Engine::Transform* floating = holder.transform().Find("Hover");
+    if (!stand || !floating) {
+        if (hover) Log::Warning("Holder \"" + holder.name() + "\" has no hover form; it levitates standing");
+        return;
+    }
+    stand->gameObject().SetActive(!hover);
+    floating->gameObject().SetActive(hover);
+}
 }  // namespace
 
 HolderManager* HolderManager::Initialize(const Fruit& f, bool l, std::optional<Vector3> p) {
@@ -45,8 +59,10 @@ HolderManager* HolderManager::Initialize(const Fruit& f, bool l, std::optional<V
         *model, position, Engine::Euler(0, yaw, 0), nullptr, "holder of rank " + rank.Key().value_or("?"));
     if (!go) return nullptr;  // the engine has logged why
     auto* holder = go->AddComponent<HolderManager>();
+    ShowForm(*go, l);
 
-    // Its own material instance, so the shared model keeps its colour.
+    // Its own material instance, so the shared model keeps its colour. The first renderer is the
+    // column of the form shown.
     if (auto* renderer = go->GetComponentInChildren<Engine::MeshRenderer>())
         renderer->material().color = f.HolderColor();
     else

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Transform.h"
+#include "platform/ui/Canvas.h"
 
 namespace Quorvane {
 
@@ -46,5 +48,16 @@ float Helper::PlainDistance(const Engine::Vector3& a, const Engine::Vector3& b) 
 void Helper::BringOnTop(Engine::GameObject* mGo) { Reorder(mGo, true); }
 
 void Helper::BringToBottom(Engine::GameObject* mGo) { Reorder(mGo, false); }
+
+Engine::Canvas* Helper::SceneCanvas(const Engine::GameObject* besides) {
+    Engine::Scene* active = Engine::SceneManager::ActiveScene();
+    Engine::Canvas* fallback = nullptr;
+    for (Engine::Canvas* c : Engine::FindObjectsOfType<Engine::Canvas>()) {
+        if (besides && c->transform().IsChildOf(&besides->transform())) continue;
+        if (c->gameObject().scene() == active) return c;
+        if (!fallback) fallback = c;
+    }
+    return fallback;
+}
 
 }  // namespace Quorvane

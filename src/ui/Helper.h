@@ -3,8 +3,9 @@
 #include "platform/base/Math.h"
 
 namespace Quorvane::Engine {
+class Canvas;
 class GameObject;
-}
+}  // namespace Quorvane::Engine
 
 namespace Quorvane {
 
@@ -19,6 +20,10 @@ public:
     static void BringOnTop(Engine::GameObject* mGo);
     // Makes mGo the first of its siblings; the others keep their order.
     static void BringToBottom(Engine::GameObject* mGo);
+    // The interface root to put a new element under: the active scene's own canvas, or one that
+    // outlives scenes only when the scene has none. Canvases inside `besides` (the element itself)
+    // do not count. None when there is no canvas at all.
+    static Engine::Canvas* SceneCanvas(const Engine::GameObject* besides = nullptr);
 };
 
 }  // namespace Quorvane

@@ -21,7 +21,8 @@ public:
     XvfbScreen(int width, int height) {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string fd = std::to_string(fds[1]),
+                          screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

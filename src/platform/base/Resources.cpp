@@ -1,12 +1,17 @@
 #include "platform/base/Resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "platform/base/Log.h"
+
 namespace Quorvane::Engine {
 
 namespace {
+const std::vector<std::string> kTextEndings = {".json", ".txt", ""};
+
 struct ResState {
     std::mutex mutex;
     std::filesystem::path root;
@@ -38,9 +43,20 @@ std::filesystem::path FindDefaultRoot() {
 
 std::filesystem::path Resources::Root() {
     auto& r = Res();
-    std::lock_guard lock(r.mutex);
-    if (r.root.empty()) r.root = FindDefaultRoot();
-    return r.root;
+    std::unique_lock lock(r.mutex);
+    if (!r.root.empty()) return r.root;
+    r.root = FindDefaultRoot();
+    const std::filesystem::path found = r.root;
+    lock.unlock();
+    // Said once, so a run shows which copy it plays: the installed one, or a build's.
+    std::error_code ec;
+    if (std::filesystem::is_directory(found / "Scenes", ec))
+        Log::Info("Resources: " + found.string());
+    else
+        Log::Error(
+            "No resource folder found (looked beside the executable, under the install prefix and in the "
+            "source tree); give one with --resources DIR");
+    return found;
 }
 void Resources::SetRoot(const std::filesystem::path& root) {
     auto& r = Res();
@@ -69,9 +85,26 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& path) {
-    auto f = Find(path, {".json", ".txt", ""});
+    auto f = Find(path, kTextEndings);
     if (!f) return std::nullopt;
     return ReadFile(*f);
+}
+
+std::vector<std::string> Resources::ListTexts(const std::string& folder) {
+    std::vector<std::string> names;
+    if (folder.find("..") != std::string::npos || (!folder.empty() && folder[0] == '/')) return names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Root() / folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::filesystem::path& file = it->path();
+        const std::string ending = file.extension().string();
+        // A name with any other ending is itself the name, as LoadText finds it without one.
+        const bool known = std::find(kTextEndings.begin(), kTextEndings.end(), ending) != kTextEndings.end();
+        names.push_back(known ? file.stem().string() : file.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace Quorvane::Engine

@@ -49,6 +49,7 @@ void MeshRenderer::Serialize(Archive& a) {
     a.Field("color", mShared.color);
     a.Field("texture", texturePath);
     a.Field("textureScale", mShared.textureScale);
+    a.Field("repeat", mShared.repeat);
     a.Field("glossiness", mShared.glossiness);
     a.Field("emission", mShared.emission);
     a.Field("unlit", mShared.unlit);

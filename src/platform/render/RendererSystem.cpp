@@ -82,6 +82,7 @@ public:
         Add(m.color);
         Add(m.mainTexture.get());
         Add(m.textureScale);
+        Add(m.repeat);
         Add(m.glossiness);
         Add(m.emission);
         Add(m.unlit);

@@ -3,6 +3,7 @@
 // translations whose plural forms all differ and carry letters beyond ASCII.
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,13 +85,14 @@ class HudWidgetTest : public QuorvaneTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Resource("Translations/EN", kTranslations);
+        // Read as Russian, whose rule gives the caption's three forms at 1, 2 and 5.
+        Resource("Translations/RU", kTranslations);
         auto messenger =
             Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Animations/messenger.json");
         ASSERT_TRUE(messenger);
         Resource("Animations/messenger.json", *messenger);
         Engine::Resources::SetRoot(mRes);
-        I18n::Configure("Translations", "EN", false, std::vector<std::string>{"EN"});
+        I18n::Configure("Translations", "RU", false, std::vector<std::string>{"RU"});
     }
 
     Counter& TheCounter() {
@@ -119,6 +121,25 @@ TEST_F(HudWidgetTest, ThrowsLeftShowsTheNumberAndThePluralCaptionInCapitals) {
         EXPECT_EQ(TextOf(TheCounter().Label), c.caption) << c.left;
         EXPECT_EQ(CounterAlpha(), 1.f) << c.left;
     }
+}
+
+// With the game's own English the number and its caption read as a sentence: 21 throws left.
+TEST_F(HudWidgetTest, TheGamesEnglishCaptionCountsOneForOneAlone) {
+    auto english = Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Translations/EN");
+    ASSERT_TRUE(english);
+    Resource("Translations/EN", *english);
+    I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
+    Scene("Main", WidgetScene("A"));
+    Start();
+    const std::pair<int, const char*> cases[] = {
+        {1, "1 THROW LEFT"},    {2, "2 THROWS LEFT"},   {11, "11 THROWS LEFT"},
+        {21, "21 THROWS LEFT"}, {22, "22 THROWS LEFT"}, {101, "101 THROWS LEFT"},
+    };
+    for (auto [left, reads] : cases) {
+        Counter::SetShotsLeft(left);
+        EXPECT_EQ(TextOf(TheCounter().Value) + " " + TextOf(TheCounter().Label), reads) << left;
+    }
+    EXPECT_FALSE(Log::Contains("Missing translation for: throws left"));
 }
 
 TEST_F(HudWidgetTest, ZeroOrFewerThrowsHideTheCounterAndKeepItsTexts) {

@@ -36,6 +36,21 @@ protected:
         o.forceGles = GetParam();
         return o;
     }
+    // A window and a GL backend of the test's own, for frames put together by hand; none (and a
+    // failure) when either cannot start.
+    GlRenderer* Backend() {
+        std::string error;
+        mWindow = Window::Open(Options("none"), error);
+        EXPECT_TRUE(mWindow) << error;
+        if (!mWindow) return nullptr;
+        mGl = std::make_unique<GlRenderer>(mWindow->gles());
+        EXPECT_TRUE(mGl->ok());
+        return mGl->ok() ? mGl.get() : nullptr;
+    }
+
+private:
+    std::unique_ptr<Window> mWindow;
+    std::unique_ptr<GlRenderer> mGl;  // goes before the window's context
 };
 
 TEST_P(RenderOffscreenTest, TheTestSceneShowsALitRedBallOverGreenGroundUnderTheSky) {
@@ -134,12 +149,9 @@ TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
 }
 
 TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextures) {
-    EngineOptions o = Options("none");
-    std::string error;
-    auto window = Window::Open(o, error);
-    ASSERT_TRUE(window) << error;
-    GlRenderer gl(window->gles());
-    ASSERT_TRUE(gl.ok());
+    GlRenderer* backend = Backend();
+    ASSERT_NE(backend, nullptr);
+    GlRenderer& gl = *backend;
 
     auto quad = [](float x0, float y0, float x1, float y1, Color c, std::shared_ptr<const Texture> t = nullptr) {
         UiBatch b;
@@ -283,6 +295,73 @@ TEST_P(RenderOffscreenTest, AKeptSceneUnderAChangedInterfaceGivesThePictureOfAWh
         for (size_t i = 0; i < whole.size(); ++i) most = std::max(most, std::abs(whole[i] - kept[i]));
         EXPECT_LE(most, 1);
     }
+}
+
+// A texture shared by two scenes' grounds: the tutorial clamps it, the round tiles it. Each draw
+// samples as its own material says, whichever drew the texture first.
+TEST_P(RenderOffscreenTest, EachDrawWrapsASharedTextureAsItsMaterialSays) {
+    Start();
+    Camera::screenSize({360, 640});
+    auto* eye = GameObject::Create("eye")->AddComponent<Camera>();
+    eye->transform().position({0, 6, 0});
+    eye->transform().rotation(Euler(90, 0, 0));  // straight down, +x to the right
+    GlRenderer* backend = Backend();
+    ASSERT_NE(backend, nullptr);
+    GlRenderer& gl = *backend;
+
+    // Red on the left, green on the right; the ground shows it four times across when it tiles.
+    auto tiles = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+    constexpr float kWidth = 3;
+    const auto ground = Mesh::Plane(kWidth, kWidth);
+    Material tutorial;
+    tutorial.mainTexture = tiles;
+    tutorial.textureScale = {4, 4};
+    tutorial.unlit = true;
+    Material round = tutorial;
+    round.repeat = true;
+
+    // The middle of each of the eight texel-wide bands across the ground, on the screen.
+    auto band = [&](int k) {
+        const float u = (0.25f + 0.5f * static_cast<float>(k)) / 4;
+        const Vector3 p = eye->WorldToScreenPoint({(u - 0.5f) * kWidth, 0, 0});
+        return Vector2(p.x, p.y);
+    };
+    auto draw = [&](const Material& m, const char* what) {
+        RenderFrame frame;
+        frame.width = 360;
+        frame.height = 640;
+        frame.hasCamera = true;
+        frame.view = eye->viewMatrix();
+        frame.projection = eye->projectionMatrix();
+        frame.cameraPosition = eye->transform().position();
+        frame.opaque.push_back({ground.get(), &m, Matrix4(1.f), 6});
+        gl.Draw(frame);
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(gl.ReadPixels(360, 640, rgba)) << what;
+        std::vector<Rgb> bands;
+        for (int k = 0; k < 8; ++k) {
+            const Vector2 at = band(k);
+            const size_t i = (static_cast<size_t>(at.y) * 360 + static_cast<size_t>(at.x)) * 4;
+            bands.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+        return bands;
+    };
+    const Rgb red{255, 0, 0}, green{0, 255, 0};
+    // Clamped: the first copy, then the edge texel stretched over the rest.
+    auto clamped = [&](const std::vector<Rgb>& bands, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(Near(bands[0], red, 8));
+        for (int k = 1; k < 8; ++k) EXPECT_TRUE(Near(bands[static_cast<size_t>(k)], green, 8)) << "band " << k;
+    };
+    auto tiled = [&](const std::vector<Rgb>& bands, const char* what) {
+        SCOPED_TRACE(what);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(Near(bands[static_cast<size_t>(k)], k % 2 ? green : red, 8)) << "band " << k;
+    };
+    clamped(draw(tutorial, "the tutorial"), "the tutorial, which uploads the texture");
+    tiled(draw(round, "the round"), "the round after the tutorial");
+    tiled(draw(round, "the round again"), "the round's next frame");
+    clamped(draw(tutorial, "the tutorial again"), "the tutorial after the round");
 }
 
 TEST_P(RenderOffscreenTest, GoingToTheBackgroundOrMinimisingPausesAndComingBackResumes) {

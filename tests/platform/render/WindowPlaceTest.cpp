@@ -62,20 +62,19 @@ TEST_P(PortraitFit, IsTheLargestPortraitSizeThatFitsCentred) {
     EXPECT_TRUE(r.width + 9 > d.usable.width || r.height + 16 > d.usable.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, PortraitFit,
-    ::testing::Values(Display{"Laptop1366x768", {0, 0, 1366, 768}, {467, 0, 432, 768}},
-                      Display{"FullHd1920x1080", {0, 0, 1920, 1080}, {658, 4, 603, 1072}},
-                      Display{"Qhd2560x1440", {0, 0, 2560, 1440}, {875, 0, 810, 1440}},
-                      Display{"Uhd3840x2160", {0, 0, 3840, 2160}, {1312, 0, 1215, 2160}},
-                      Display{"Old800x600", {0, 0, 800, 600}, {233, 4, 333, 592}},
-                      Display{"Portrait1080x1920", {0, 0, 1080, 1920}, {0, 0, 1080, 1920}},
-                      // A panel along the top, and a second display to the right of the first.
-                      Display{"UnderAPanel", {0, 27, 1366, 741}, {476, 29, 414, 736}},
-                      Display{"SecondDisplay", {1920, 0, 2560, 1440}, {2795, 0, 810, 1440}},
-                      Display{"Tiny320x240", {0, 0, 320, 240}, {92, 0, 135, 240}},
-                      Display{"Tinier100x100", {0, 0, 100, 100}, {0, 0, 135, 240}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Displays, PortraitFit,
+                         ::testing::Values(Display{"Laptop1366x768", {0, 0, 1366, 768}, {467, 0, 432, 768}},
+                                           Display{"FullHd1920x1080", {0, 0, 1920, 1080}, {658, 4, 603, 1072}},
+                                           Display{"Qhd2560x1440", {0, 0, 2560, 1440}, {875, 0, 810, 1440}},
+                                           Display{"Uhd3840x2160", {0, 0, 3840, 2160}, {1312, 0, 1215, 2160}},
+                                           Display{"Old800x600", {0, 0, 800, 600}, {233, 4, 333, 592}},
+                                           Display{"Portrait1080x1920", {0, 0, 1080, 1920}, {0, 0, 1080, 1920}},
+                                           // A panel along the top, and a second display to the right of the first.
+                                           Display{"UnderAPanel", {0, 27, 1366, 741}, {476, 29, 414, 736}},
+                                           Display{"SecondDisplay", {1920, 0, 2560, 1440}, {2795, 0, 810, 1440}},
+                                           Display{"Tiny320x240", {0, 0, 320, 240}, {92, 0, 135, 240}},
+                                           Display{"Tinier100x100", {0, 0, 100, 100}, {0, 0, 135, 240}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Kept {
     const char* name;
@@ -98,14 +97,19 @@ TEST_P(KeptPlace, IsTakenWhileItFitsItsDisplay) {
 INSTANTIATE_TEST_SUITE_P(
     Places, KeptPlace,
     ::testing::Values(
-        Kept{"NoneKept", std::nullopt, {{467, 0, 432, 768}}, "largest portrait size for the usable 1366x768 of display 0"},
+        Kept{"NoneKept",
+             std::nullopt,
+             {{467, 0, 432, 768}},
+             "largest portrait size for the usable 1366x768 of display 0"},
         Kept{"OnTheMainDisplay", WindowPlace{{100, 50, 300, 500}}, {{100, 50, 300, 500}}, "as it was last time"},
-        Kept{"OnTheSecondDisplay", WindowPlace{{2000, 100, 600, 900}, true}, {{2000, 100, 600, 900}, true},
+        Kept{"OnTheSecondDisplay",
+             WindowPlace{{2000, 100, 600, 900}, true},
+             {{2000, 100, 600, 900}, true},
              "as it was last time"},
         Kept{"StickingOut", WindowPlace{{1100, -20, 432, 768}}, {{934, 0, 432, 768}}, "moved onto display 0"},
         Kept{"TooLargeNow", WindowPlace{{0, 0, 603, 1072}}, {{467, 0, 432, 768}}, "smaller now than the size"},
-        Kept{"OnNoDisplayNow", WindowPlace{{4000, 0, 432, 768}, true}, {{467, 0, 432, 768}, true},
-             "on no display now"}),
+        Kept{
+            "OnNoDisplayNow", WindowPlace{{4000, 0, 432, 768}, true}, {{467, 0, 432, 768}, true}, "on no display now"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeptPlaceText, ReadsBackWhatItWrites) {
@@ -146,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"HalfAPixel", R"({"x": 1, "y": 2, "width": 300.5, "height": 500})", "\"width\" is not a whole number"},
         BadText{"XText", R"({"x": "left", "y": 2, "width": 300, "height": 500})",
                 "\"x\" is not a whole number from -65536 to 65536"},
-        BadText{"YFarAway", R"({"x": 1, "y": 99999999999, "width": 300, "height": 500})", "\"y\" is not a whole number"},
+        BadText{"YFarAway", R"({"x": 1, "y": 99999999999, "width": 300, "height": 500})",
+                "\"y\" is not a whole number"},
         BadText{"FullScreenText", R"({"x": 1, "y": 2, "width": 300, "height": 500, "fullScreen": "yes"})",
                 "\"fullScreen\" is not true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -216,7 +221,8 @@ TEST_F(WindowOnAScreen, OpensAtTheLargestPortraitSizeAndKeepsItsPlace) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->place(), (WindowPlace{{467, 0, 432, 768}}));
     EXPECT_EQ(w->drawableSize(), Vector2(432, 768));
-    EXPECT_TRUE(Log::Contains("Window 432x768 at (467, 0): the largest portrait size for the usable 1366x768 of display 0"))
+    EXPECT_TRUE(
+        Log::Contains("Window 432x768 at (467, 0): the largest portrait size for the usable 1366x768 of display 0"))
         << ::testing::PrintToString(Log::Lines());
     EXPECT_FALSE(std::filesystem::exists(KeptFile()));  // written when the window closes
     w.reset();
@@ -287,7 +293,9 @@ TEST_F(WindowOnAScreen, AnUnreadableKeptFileIsALogLineAndKeptAsideAndTheWindowTa
     const std::filesystem::path aside = mData / (std::string(Window::kPlaceFile) + ".unreadable");
     int warnings = 0;
     for (const auto& e : Log::Entries())
-        warnings += e.level == LogLevel::Warning && e.text.find(KeptFile().string() + " is not a window place: it is not JSON; it is kept as " + aside.string()) != std::string::npos;
+        warnings += e.level == LogLevel::Warning &&
+                    e.text.find(KeptFile().string() + " is not a window place: it is not JSON; it is kept as " +
+                                aside.string()) != std::string::npos;
     EXPECT_EQ(warnings, 1) << ::testing::PrintToString(Log::Lines());
     EXPECT_EQ(Read(aside), bad);
     w.reset();

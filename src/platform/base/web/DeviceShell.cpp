@@ -1,5 +1,5 @@
-// The browser's answers: the first of its preferred languages, a new tab for an address, and no
-// quitting: the tab is the player's to close.
+// The browser's answers: the first of its preferred languages, the data folder the page mounts, a
+// new tab for an address, and no quitting: the tab is the player's to close.
 #include "platform/base/DeviceShell.h"
 
 #include <emscripten.h>
@@ -25,6 +25,10 @@ std::string PreferredLocale() {
     std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     return text ? std::string(text) : std::string();
 }
+
+// The page's folder on IndexedDB comes through XDG_DATA_HOME (web/runtime.js), which Application
+// reads itself.
+std::string DefaultDataFolder() { return ""; }
 
 bool OpenWebAddress(const std::string& url, std::string& reason) {
     // noopener: the new page gets no handle back to the game's.

@@ -45,7 +45,8 @@ std::vector<uint8_t> HalfSize(const uint8_t* rgba, int w, int h, int& outW, int&
     return out;
 }
 
-unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
+// Clamped and trilinear by its own parameters; a mesh's material may bind a sampler that wraps.
+unsigned MakeTexture(int w, int h, const uint8_t* rgba) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -60,8 +61,8 @@ unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
 }
 
@@ -223,7 +224,7 @@ GlRenderer::GlRenderer(bool gles, bool screenKeepsPicture)
           Build(mCopy, Shaders::Source(K::CopyVertex, gles), Shaders::Source(K::CopyFragment, gles), "picture copy");
 
     const uint8_t white[4] = {255, 255, 255, 255};
-    mWhite = MakeTexture(1, 1, white, true);
+    mWhite = MakeTexture(1, 1, white);
     // Untextured things read this; without filtering the software rasteriser's sampling is a
     // single load instead of a trilinear blend of one white texel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -238,19 +239,25 @@ GlRenderer::GlRenderer(bool gles, bool screenKeepsPicture)
             blob[static_cast<size_t>((y * n + x) * 4 + 3)] =
                 static_cast<uint8_t>(std::lround((1 - r2) * (1 - r2) * 255));
         }
-    mBlob = MakeTexture(n, n, blob.data(), false);
+    mBlob = MakeTexture(n, n, blob.data());
 
-    auto sampler = [](GLint filter) {
+    auto sampler = [](GLint minFilter, GLint magFilter, GLint wrap) {
         GLuint id = 0;
         glGenSamplers(1, &id);
-        glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, filter);
-        glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(id, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(id, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, minFilter);
+        glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, magFilter);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_T, wrap);
         return id;
     };
-    mNearest = sampler(GL_NEAREST);
-    mLinear = sampler(GL_LINEAR);
+    mNearest = sampler(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    mLinear = sampler(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    // On meshes the nearer mipmap is read, not a blend of two: a textured ground fills most of the
+    // screen, and a software rasteriser pays for every texel it reads. The mipmaps are close enough
+    // in size on a ground seen at a slant that the step between them does not show. The interface
+    // shrinks a texture only while it animates, and keeps the blend (the texture's own filter).
+    mMeshClamped = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    mMeshTiled = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
 
     StreamBuffers(mStreamVao, mStreamVbo, mStreamIbo, ColorVertexLayout);
     StreamBuffers(mUiVao, mUiVbo, mUiIbo, UiVertexLayout);
@@ -270,6 +277,8 @@ GlRenderer::~GlRenderer() {
     glDeleteTextures(1, &mBlob);
     glDeleteSamplers(1, &mNearest);
     glDeleteSamplers(1, &mLinear);
+    glDeleteSamplers(1, &mMeshClamped);
+    glDeleteSamplers(1, &mMeshTiled);
     GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo}, quad{mQuadVao, mQuadVbo, 0};
     freeMesh(stream);
     freeMesh(ui);
@@ -378,7 +387,7 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const Mesh& mesh) {
     return g;
 }
 
-unsigned GlRenderer::TextureFor(const Texture* texture, bool onMesh) {
+unsigned GlRenderer::TextureFor(const Texture* texture) {
     const size_t expected =
         texture ? static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()) * 4 : 0;
     if (!texture || texture->width() <= 0 || texture->height() <= 0 || texture->pixels().size() < expected)
@@ -388,25 +397,14 @@ unsigned GlRenderer::TextureFor(const Texture* texture, bool onMesh) {
     t.lastUsed = mFrame;
     if (fresh || t.version != texture->version()) {
         if (t.id) glDeleteTextures(1, &t.id);
-        t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data(), texture->repeat);
+        t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data());
         t.version = texture->version();
-        t.onMesh = false;
-    }
-    if (t.onMesh != onMesh) {
-        // On meshes the nearer mipmap is read, not a blend of two: a textured ground fills most of
-        // the screen, and a software rasteriser pays for every texel it reads. The mipmaps are
-        // close enough in size on a ground seen at a slant that the step between them does not
-        // show. The interface shrinks a texture only while it animates, and keeps the blend.
-        glBindTexture(GL_TEXTURE_2D, t.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        onMesh ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-        t.onMesh = onMesh;
     }
     return t.id;
 }
 
 unsigned GlRenderer::Bind(const Texture* texture) {
-    const unsigned id = TextureFor(texture, false);
+    const unsigned id = TextureFor(texture);
     glBindTexture(GL_TEXTURE_2D, id);
     return id;
 }
@@ -440,7 +438,7 @@ void GlRenderer::UseMeshProgram(Program& p, const MeshPass& pass) {
 
 void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass) {
     mCurrent = nullptr;
-    unsigned bound = 0;
+    unsigned bound = 0, boundSampler = ~0u;
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.material) continue;
         const glm::mat3 linear(item.model);
@@ -463,14 +461,21 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
             glUniform1f(p.Uniform(matte ? "uUnlit" : "uGlossiness"), given.extra);
             p.material = given;
         }
-        const unsigned texture = TextureFor(m.mainTexture.get(), true);
+        // The wrap mode is the material's: another material (or another scene) may draw the same
+        // texture clamped. The white texture keeps its own unfiltered sampling. Meshes in a row
+        // with the same texture and wrap bind neither again.
+        const unsigned texture = TextureFor(m.mainTexture.get());
+        const unsigned sampler = texture == mWhite ? 0 : m.repeat ? mMeshTiled : mMeshClamped;
         if (texture != bound) glBindTexture(GL_TEXTURE_2D, texture);
+        if (sampler != boundSampler) glBindSampler(0, sampler);
         bound = texture;
+        boundSampler = sampler;
         // A mirrored object (negative scale) turns its triangles round.
         glFrontFace(det < 0 ? GL_CW : GL_CCW);
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
     }
+    glBindSampler(0, 0);
     glFrontFace(GL_CCW);
 }
 
@@ -535,7 +540,7 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
         if (b.indices.empty() || !ValidIndices(b.indices, b.vertices.size())) continue;
         if (part && !Touches(b, *part)) continue;
         const Texture* t = b.texture.get();
-        if (Bind(t) != mWhite && !t->repeat) {
+        if (Bind(t) != mWhite) {
             switch (UiSampling(b, t->width(), t->height())) {
                 case Sampling::Nearest:
                     glBindSampler(0, mNearest);

@@ -83,14 +83,13 @@ private:
         unsigned id = 0;
         uint64_t version = 0;
         int lastUsed = 0;
-        bool onMesh = false;  // filtered as on a mesh, not as in the interface
     };
 
     static bool Build(Program& p, const std::string& vertex, const std::string& fragment, const char* what);
     GpuMesh* Upload(const Mesh& mesh);
-    // The GL texture of `texture` (uploaded when new or changed), filtered for a mesh or for the
-    // interface; the white texture when there is none. May leave another texture bound.
-    unsigned TextureFor(const Texture* texture, bool onMesh);
+    // The GL texture of `texture` (uploaded when new or changed); the white texture when there is
+    // none. May leave another texture bound.
+    unsigned TextureFor(const Texture* texture);
     // The same for the interface, bound.
     unsigned Bind(const Texture* texture);
     // The level of `mesh` to draw with this frame's camera (Mesh::Level).
@@ -140,6 +139,7 @@ private:
     Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
     unsigned mNearest = 0, mLinear = 0;                       // samplers for interface textures drawn unshrunk
+    unsigned mMeshClamped = 0, mMeshTiled = 0;                // mesh textures' samplers, by wrap mode
     unsigned mStreamVao = 0, mStreamVbo = 0, mStreamIbo = 0;  // ColorVertex
     unsigned mUiVao = 0, mUiVbo = 0, mUiIbo = 0;              // UiVertex
     unsigned mQuadVao = 0, mQuadVbo = 0;                      // two triangles over the screen

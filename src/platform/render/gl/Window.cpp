@@ -17,6 +17,7 @@
 #include "platform/base/DataFiles.h"
 #include "platform/base/Log.h"
 #include "platform/render/gl/GlApi.h"
+#include "platform/render/gl/WindowIcon.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SdlEvents.h"
 
@@ -318,6 +319,9 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
     SetSwapInterval(w->mOffscreen);
     // SDL's offscreen driver draws into an EGL pbuffer, which a swap does not touch.
     w->mKeepsPicture = w->mOffscreen || SwapsPreserve();
+#ifndef __EMSCRIPTEN__
+    w->mIcon = WindowIcon::Apply(w->mWindow);  // a browser tab shows the page's icon instead
+#endif
     w->mDescription = Describe(w->mGles, driver);
     if (chosen) {
         w->mWindowed = w->place().rect;

@@ -60,6 +60,8 @@ public:
     // swapping leaves as it is), or a window whose swaps preserve the picture. A frame may then
     // draw only what changed.
     bool keepsPicture() const { return mKeepsPicture; }
+    // The application's icon was set on the window (WindowIcon).
+    bool hasIcon() const { return mIcon; }
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& contextDescription() const { return mDescription; }
     // The size drawn to, in pixels; larger than the window's size on high-DPI screens.
@@ -106,6 +108,7 @@ private:
     bool mOffscreen = false;
     bool mDestinationAlpha = false;
     bool mKeepsPicture = false;
+    bool mIcon = false;
     bool mHandheld = false;
     std::string mDescription;
 
