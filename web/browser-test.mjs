@@ -33,8 +33,10 @@ const fromBottom = (units) => H - units * unit;
 const PLAY = { x: W / 2, y: fromBottom(540) };          // the intro's Play button
 const CREDITS = { x: W / 2, y: fromBottom(300) };       // the intro's Credits button
 const DEMO_PLAY = { x: W / 2, y: fromBottom(560) };     // the tutorial's Play button, at its end
-const FRUIT = { x: W / 2, y: H * (1 - 0.2216) };        // the charged fruit (the hint's fruit spot)
-const HOLD_AT = { x: W / 2, y: H * (1 - 0.239) };       // the hold hint's spot on the banana
+const FRUIT = { x: W / 2, y: H * (1 - 0.2172) };        // the charged apple (the swipe hint's fruit spot)
+const HOLD_AT = { x: W / 2, y: H * (1 - 0.2578) };      // the hold hint's spot on the banana
+const ORANGE_AT = { x: W / 2, y: H * (1 - 0.1875) };    // the last lesson's orange, which waits lower
+const ORANGE_SPOT = { x0: ORANGE_AT.x - 30, y0: ORANGE_AT.y - 30, x1: ORANGE_AT.x + 30, y1: ORANGE_AT.y + 30 };
 // The fruit spot, above the hint's hand, which passes over the lower half of the fruit.
 const SPOT = { x0: FRUIT.x - 44, y0: FRUIT.y - 44, x1: FRUIT.x + 44, y1: FRUIT.y - 4 };
 // Straight up from the spot, where a thrown fruit flies and lands.
@@ -334,15 +336,16 @@ async function completeAndReload() {
   await needLog(/Explosive banana/, 5000, m, 'the held banana');
   await needLog(/Holder instantiated/, 10000, m, 'the last lesson\'s holder');
   const seen = ['banana burst'];
-  // The last lesson: the orange at the target. The holder bobs, so a throw may fall short or
-  // long; each miss brings a new orange three seconds later.
+  // The last lesson: the orange at the target, which straight swipes of 0.38 to 0.44 of the
+  // screen knock down. The holder bobs, so a throw may fall short or long; each miss brings a new
+  // orange three seconds later.
   let hitWith = null;
-  const strengths = [0.48, 0.51, 0.45, 0.54, 0.42, 0.57, 0.48];
+  const strengths = [0.41, 0.40, 0.42, 0.39, 0.43, 0.38, 0.41];
   for (const f of strengths) {
-    const ready = await waitPixels('lesson-3', 6000, (i) => share(i, SPOT, orange) > 0.2);
-    expect(ready, `no orange at the fruit spot (orange ${pct(share(await shot('lesson-3'), SPOT, orange))})`);
+    const ready = await waitPixels('lesson-3', 6000, (i) => share(i, ORANGE_SPOT, orange) > 0.2);
+    expect(ready, `no orange at its spot (orange ${pct(share(await shot('lesson-3'), ORANGE_SPOT, orange))})`);
     m = mark();
-    await swipe(FRUIT, f);
+    await swipe(ORANGE_AT, f);
     if ((await waitLog(/Uncharge/, 3000, m)) >= 0) { hitWith = f; break; }
     seen.push(`orange at ${f} missed`);
   }

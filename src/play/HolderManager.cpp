@@ -8,6 +8,7 @@
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -17,6 +18,12 @@
 namespace Quorvane {
 
 QV_REGISTER_COMPONENT(HolderManager, QV_METHOD(HolderManager, OnInstantiated));
+
+void HolderManager::Serialize(Engine::Archive& a) {
+    if (a.IsReading()) return;
+    bool down = static_cast<bool>(downed);
+    a.Field("downed", down);
+}
 
 using Engine::Log;
 using Engine::Vector3;

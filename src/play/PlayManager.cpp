@@ -76,6 +76,11 @@ void PlayManager::Serialize(Engine::Archive& a) {
     a.Field("Ground", Ground);
     a.Field("SoundSwitch", SoundSwitch);
     a.Field("RestartButton", RestartButton);
+    if (a.IsReading()) return;
+    // The dump shows how the round stands.
+    int score = ScoreManager::GetScore(), throwsLeft = ThrowsLeft();
+    a.Field("score", score);
+    a.Field("throwsLeft", throwsLeft);
 }
 
 Engine::Animator* PlayManager::GroundAnimator() const { return AnimatorOf(Ground); }

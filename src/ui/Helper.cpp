@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
@@ -43,6 +44,17 @@ void Reorder(Engine::GameObject* mGo, bool onTop) {
 
 float Helper::PlainDistance(const Engine::Vector3& a, const Engine::Vector3& b) {
     return glm::distance(Engine::Vector3(a.x, 0, a.z), Engine::Vector3(b.x, 0, b.z));
+}
+
+Engine::Vector3 Helper::DrawnMiddle(Engine::GameObject& go) {
+    auto parts = go.GetComponentsInChildren<Engine::MeshRenderer>();
+    if (parts.empty()) return go.transform().position();
+    Engine::Bounds b = parts.front()->bounds();
+    for (auto* r : parts) {
+        b.Encapsulate(r->bounds().min());
+        b.Encapsulate(r->bounds().max());
+    }
+    return b.center;
 }
 
 void Helper::BringOnTop(Engine::GameObject* mGo) { Reorder(mGo, true); }

@@ -15,6 +15,9 @@ public:
 
     // The distance between a and b over the ground, heights ignored.
     static float PlainDistance(const Engine::Vector3& a, const Engine::Vector3& b);
+    // The middle of everything drawn of an object and its descendants: where a player sees it. The
+    // object's position when nothing is drawn.
+    static Engine::Vector3 DrawnMiddle(Engine::GameObject& go);
     // Makes mGo the last of its siblings (drawn over them in an interface); the others keep their
     // order. A root object is moved among the roots of its scene.
     static void BringOnTop(Engine::GameObject* mGo);

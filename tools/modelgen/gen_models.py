@@ -21,7 +21,7 @@ BROWN_STEM = [0.36, 0.22, 0.1]
 LEAF_GREEN = [0.28, 0.66, 0.18]
 
 # Fruit masses as tuned for the throw (a throw is an impulse of 2.5 to 10): heavy > medium > light.
-MASS = {"apple": 1.16, "banana": 1.06, "orange": 1.19, "pear": 1.17, "plum": 1.05}
+MASS = {"apple": 0.85, "banana": 0.74, "orange": 0.89, "pear": 0.85, "plum": 0.75}
 
 
 def write(rel, o):
@@ -46,7 +46,8 @@ with open(os.path.join(ROOT, "Animations", "fruit.json")) as f:
 def glow_controller(color, paths):
     """The shared fruit controller's states and timing, with the glow in the fruit's own colour (an
     even tint would turn a red apple orange) and its emission tracks also driving the named
-    children: a fruit whose body is several pieces glows all over, not only on the root's piece."""
+    children: a fruit whose body is several pieces glows all over, not only on the root's piece.
+    The rim light is the same warm white on every fruit, and drives the same children."""
     c = copy.deepcopy(FRUIT_CONTROLLER)
     for st in c["states"]:
         tracks = st.get("tracks")
@@ -57,7 +58,7 @@ def glow_controller(color, paths):
             if prop == "emission":
                 spec = [[t, glow_of(color, v)] for t, v in spec]
             lst.append({"property": prop, "keys": spec})
-            if prop == "emission":
+            if prop in ("emission", "rim"):
                 for p in paths:
                     lst.append({"property": prop, "path": p, "keys": spec})
         st["tracks"] = lst

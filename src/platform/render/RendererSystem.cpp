@@ -85,6 +85,7 @@ public:
         Add(m.repeat);
         Add(m.glossiness);
         Add(m.emission);
+        Add(m.rim);
         Add(m.unlit);
         Add(m.transparent);
     }

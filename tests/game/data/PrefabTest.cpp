@@ -250,7 +250,7 @@ float Hue(Vector3 c) {
 
 TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
     // Every piece in the body's colour lights up, not only the piece on the fruit's own object, and
-    // in the fruit's own hue: a red apple that glows orange reads as an orange.
+    // in the fruit's own hue (a red apple that glows orange reads as an orange), with a bright rim.
     for (auto& m : Fruits()) {
         SCOPED_TRACE(m.key);
         GameObject* go = Make(m, {0, 1, 0});
@@ -266,6 +266,9 @@ TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
             const float apart = std::abs(Hue(Vector3(e)) - Hue(Vector3(skin)));
             EXPECT_LT(std::min(apart, 360 - apart), 10.0f)
                 << "\"" << r->gameObject().name() << "\" glows in another hue";
+            // A bright outline on top, so the charge reads at a glance on a small screen.
+            const Color rim = r->sharedMaterial().rim;
+            EXPECT_GT(std::min({rim.r, rim.g, rim.b}), 1.f) << "\"" << r->gameObject().name() << "\" has no bright rim";
         }
         Destroy(go);
         Frames(1);

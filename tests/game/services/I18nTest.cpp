@@ -467,7 +467,8 @@ void Texts(const JsonNode& node, std::vector<std::string>& out) {
     for (const auto& [name, child] : node.Members()) Texts(child, out);
 }
 
-// The font the labels draw with has a glyph, plain and bold, for every letter of every language.
+// The font the labels draw with has a glyph, plain and bold, for every letter of every language
+// (a line break is layout, not a glyph).
 TEST_F(I18nShipped, TheGameFontDrawsEveryLetter) {
     ASSERT_TRUE(Quorvane::Engine::Font::Available());
     for (bool bold : {false, true}) {
@@ -479,7 +480,7 @@ TEST_F(I18nShipped, TheGameFontDrawsEveryLetter) {
             std::set<char32_t> missing;
             for (const std::string& text : texts)
                 for (char32_t cp : CodePoints(text))
-                    if (cp == 0xFFFD || !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
+                    if (cp != U'\n' && (cp == 0xFFFD || !TTF_GlyphIsProvided32(font, cp))) missing.insert(cp);
             std::string list;
             for (char32_t cp : missing) {
                 char hex[16];

@@ -346,33 +346,69 @@ TEST_F(HudWidgetTest, ShowingALabelAgainDoesNotTranslateItAgain) {
     EXPECT_EQ(label->text(), "Hello Wörld, Ça va?");
 }
 
-TEST(CaseConvertTest, LettersOfOtherScriptsChangeCaseAndBrokenBytesStay) {
+TEST(CaseConvertTest, EachLanguageCapitalisesItsOwnLetters) {
     struct Case {
+        const char* language;
         const char* text;
         const char* upper;
         const char* lower;
     };
     const Case cases[] = {
-        {"Straße", "STRAßE", "straße"},
-        {"Łódź Żółć", "ŁÓDŹ ŻÓŁĆ", "łódź żółć"},
-        {"Привет, Ёж", "ПРИВЕТ, ЁЖ", "привет, ёж"},
-        {"Ψυχή ς", "ΨΥΧΉ Σ", "ψυχή ς"},
-        {"ÿ Ÿ", "Ÿ Ÿ", "ÿ ÿ"},
-        {"ı İ", "I İ", "ı i"},
-        {"a\xff"
+        // Turkish: dotted i and dotless ı are two letters, each with its own capital.
+        {"TR", "istanbul ılık", "İSTANBUL ILIK", "istanbul ılık"},
+        {"TR", "İzmir Iğdır", "İZMİR IĞDIR", "izmir ığdır"},
+        {"TR", "Şişe çiğ göz ütü", "ŞİŞE ÇİĞ GÖZ ÜTÜ", "şişe çiğ göz ütü"},
+        // Elsewhere i and I pair, and both Turkish letters still have a form.
+        {"EN", "istanbul ılık", "ISTANBUL ILIK", "istanbul ılık"},
+        {"DE", "İzmir Iğdır", "İZMIR IĞDIR", "izmir iğdır"},
+        // German: ß has no capital of its own in the usual spelling; SS stands for it.
+        {"DE", "Straße größer Fuß", "STRASSE GRÖSSER FUSS", "straße größer fuß"},
+        {"DE", "ẞ Ärger Öl Übung", "ẞ ÄRGER ÖL ÜBUNG", "ß ärger öl übung"},
+        {"PL", "Zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć gęślą jaźń"},
+        {"RU", "Съешь же ещё этих булок, Ёж", "СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ БУЛОК, ЁЖ", "съешь же ещё этих булок, ёж"},
+        {"UK", "Ґанок, їжак, єнот і шлях", "ҐАНОК, ЇЖАК, ЄНОТ І ШЛЯХ", "ґанок, їжак, єнот і шлях"},
+        {"FR", "Œuvre à côté, ça crée l'ÿ", "ŒUVRE À CÔTÉ, ÇA CRÉE L'Ÿ", "œuvre à côté, ça crée l'ÿ"},
+        {"ES", "¡Año, niño! ¿Qué?", "¡AÑO, NIÑO! ¿QUÉ?", "¡año, niño! ¿qué?"},
+        {"PT", "Ação, coração, avô", "AÇÃO, CORAÇÃO, AVÔ", "ação, coração, avô"},
+        {"NL", "IJsje, één café", "IJSJE, ÉÉN CAFÉ", "ijsje, één café"},
+        {"IT", "Perché è così", "PERCHÉ È COSÌ", "perché è così"},
+        {"EN", "Ψυχή ς", "ΨΥΧΉ Σ", "ψυχή ς"},
+        // Signs stay; bytes that are not UTF-8 are kept as they are.
+        {"EN", "3 × ÷ 4", "3 × ÷ 4", "3 × ÷ 4"},
+        {"EN",
+         "a\xff"
          "b",
          "A\xff"
          "B",
          "a\xff"
          "b"},
-        {"Z\xc3", "Z\xc3", "z\xc3"},
-        {"3 × ÷ 4", "3 × ÷ 4", "3 × ÷ 4"},
+        {"TR", "Z\xc3", "Z\xc3", "z\xc3"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ToUpperCase(c.text), c.upper) << c.text;
-        EXPECT_EQ(ToLowerCase(c.text), c.lower) << c.text;
-        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Original), c.text);
+        EXPECT_EQ(ToUpperCase(c.text, c.language), c.upper) << c.language << " " << c.text;
+        EXPECT_EQ(ToLowerCase(c.text, c.language), c.lower) << c.language << " " << c.text;
+        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Uppercase, c.language), c.upper);
+        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Original, c.language), c.text);
     }
+}
+
+// Labels and the counter's caption take the case of the language they show.
+TEST_F(HudWidgetTest, UpperCaseFollowsTheCurrentLanguage) {
+    Resource(
+        "Translations/TR",
+        R"({"greeting": "Tebrikler, şimdi iyi!", "throws left": {"one": "{0} atış kaldı, iyi şanslar", "more": "{0} atış kaldı, iyi şanslar"}})");
+    Scene("Main", WidgetScene("A"));
+    Start();
+    I18n::Configure("Translations", "TR", true, std::vector<std::string>{"EN", "TR"});
+    Counter::SetShotsLeft(3);
+    EXPECT_EQ(TextOf(TheCounter().Label), "3 ATIŞ KALDI, İYİ ŞANSLAR");
+    GameObject* label = GameObject::Create("Upper");
+    label->AddComponent<Engine::Label>();
+    auto* l = label->AddComponent<Localization>();
+    l->Identifier = "greeting";
+    l->Case = CaseConvert::Uppercase;
+    l->Resolve();
+    EXPECT_EQ(label->GetComponent<Engine::Label>()->text(), "TEBRİKLER, ŞİMDİ İYİ!");
 }
 
 // --- Helper ----------------------------------------------------------------------------------

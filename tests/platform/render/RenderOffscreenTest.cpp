@@ -36,6 +36,21 @@ protected:
         o.forceGles = GetParam();
         return o;
     }
+    // An engine drawing the test's "Main" scene, asked for a screenshot `at` seconds in.
+    void DrawMain(const std::string& shot, float at) {
+        EngineOptions o = Options("Main");
+        o.resourcesDir = mRes.string();
+        o.screenshotPath = (mData / shot).string();
+        o.screenshotAt = at;
+        engine = std::make_unique<EngineCore>(o);
+        ASSERT_TRUE(engine->GetSystem<RendererSystem>()->drawing()) << RendererSystem::startupFailure();
+    }
+    // The screenshot once the run has written it.
+    void Shot(const std::string& shot, Picture& pic) {
+        ASSERT_TRUE(engine->GetSystem<RendererSystem>()->screenshotWritten());
+        ASSERT_TRUE(pic.Load((mData / shot).string()));
+    }
+
     // A window and a GL backend of the test's own, for frames put together by hand; none (and a
     // failure) when either cannot start.
     GlRenderer* Backend() {
@@ -114,12 +129,7 @@ public:
 
 TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     Scene("Main", R"({"objects": [{"name": "cam", "position": [0, 0, -6], "components": [{"type": "Camera"}]}]})");
-    EngineOptions o = Options("Main");
-    o.resourcesDir = mRes.string();
-    o.screenshotPath = (mData / "trail.png").string();
-    o.screenshotAt = 0.5f;
-    engine = std::make_unique<EngineCore>(o);
-    ASSERT_TRUE(engine->GetSystem<RendererSystem>()->drawing()) << RendererSystem::startupFailure();
+    ASSERT_NO_FATAL_FAILURE(DrawMain("trail.png", 0.5f));
     engine->Boot();
     auto* go = GameObject::Create("comet");
     go->transform().position({-1.5f, 0, 0});
@@ -129,9 +139,8 @@ TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     trail->startWidth = 0.4f;
     trail->color = {1, 0, 1, 1};
     engine->Run(100);
-    ASSERT_TRUE(engine->GetSystem<RendererSystem>()->screenshotWritten());
     Picture pic;
-    ASSERT_TRUE(pic.Load(o.screenshotPath));
+    ASSERT_NO_FATAL_FAILURE(Shot("trail.png", pic));
     Camera* cam = Camera::main();
     ASSERT_GE(trail->points().size(), 10u);
     // Near the object the ribbon is nearly opaque magenta; off the path it is sky.
@@ -146,6 +155,37 @@ TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     // Further back it has faded towards the sky.
     Vector3 old = cam->WorldToScreenPoint(trail->points()[1].position);
     EXPECT_GT(pic.At(old.x, old.y).g, on.g + 40);
+}
+
+// A rim light brightens a ball towards its outline and leaves the middle, which faces the eye,
+// as it is: on the matte path (worked out per vertex) and on the lit one (per pixel).
+TEST_P(RenderOffscreenTest, ARimLightsTheOutlineAndNotTheMiddle) {
+    Scene("Main", R"({"objects": [
+      {"name": "cam", "position": [0, 0, -6], "components": [{"type": "Camera"}]},
+      {"name": "matte", "position": [-1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0}]},
+      {"name": "matte rim", "position": [-0.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0, "rim": [3, 3, 3]}]},
+      {"name": "lit", "position": [0.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0.2}]},
+      {"name": "lit rim", "position": [1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0.2, "rim": [3, 3, 3]}]}
+    ]})");
+    ASSERT_NO_FATAL_FAILURE(DrawMain("rim.png", 0.1f));
+    engine->Run(100);
+    Picture pic;
+    ASSERT_NO_FATAL_FAILURE(Shot("rim.png", pic));
+    Camera* cam = Camera::main();
+    auto at = [&](const char* ball, Vector3 offset) {
+        const Vector3 p = cam->WorldToScreenPoint(GameObject::Find(ball)->transform().position() + offset);
+        return pic.At(p.x, p.y);
+    };
+    const Vector3 middle{0, 0, 0}, outline{0, 0.36f, 0};  // nine tenths of the way out, at the top
+    for (const char* path : {"matte", "lit"}) {
+        SCOPED_TRACE(path);
+        const std::string rim = std::string(path) + " rim";
+        EXPECT_TRUE(Near(at(rim.c_str(), middle), at(path, middle), 12)) << "the middle faces the eye";
+        const Rgb plain = at(path, outline), lit = at(rim.c_str(), outline);
+        EXPECT_GT(lit.r, plain.r + 80) << "towards the outline the rim shows";
+        EXPECT_GT(lit.g, plain.g + 80);
+        EXPECT_GT(lit.r, 160) << "a bright rim, not a tint";
+    }
 }
 
 TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextures) {

@@ -453,10 +453,12 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
         glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
         glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        const MaterialUniforms given{m.color, m.emission, m.textureScale, matte ? (m.unlit ? 1.f : 0.f) : m.glossiness};
+        const MaterialUniforms given{m.color, m.emission, m.rim, m.textureScale,
+                                     matte ? (m.unlit ? 1.f : 0.f) : m.glossiness};
         if (p.material != given) {
             glUniform4fv(p.Uniform("uColor"), 1, &given.color[0]);
             glUniform3fv(p.Uniform("uEmission"), 1, &given.emission[0]);
+            glUniform3fv(p.Uniform("uRim"), 1, &given.rim[0]);
             glUniform2fv(p.Uniform("uUvScale"), 1, &given.uvScale[0]);
             glUniform1f(p.Uniform(matte ? "uUnlit" : "uGlossiness"), given.extra);
             p.material = given;

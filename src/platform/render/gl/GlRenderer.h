@@ -61,11 +61,12 @@ private:
     // What a mesh program was last given of a material (glossiness, or 1 for unlit on the matte
     // program): meshes in a row with one material upload it once.
     struct MaterialUniforms {
-        Color color, emission;
+        Color color, emission, rim;
         Vector2 uvScale;
         float extra;
         bool operator==(const MaterialUniforms& o) const {
-            return color == o.color && emission == o.emission && uvScale == o.uvScale && extra == o.extra;
+            return color == o.color && emission == o.emission && rim == o.rim && uvScale == o.uvScale &&
+                   extra == o.extra;
         }
     };
     struct Program {
