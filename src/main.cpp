@@ -185,6 +185,21 @@ const Flag kFlags[] = {
              return false;
          return true;
      }},
+    {"--render-scale",
+     "--render-scale S|auto the 3D scene's resolution against the screen's, 0.5 to 1 (default 0.75 handheld, "
+     "1 desktop); auto: lowered from the default while frames run long",
+     true, "a number from 0.5 to 1, or auto",
+     [](const char* v, RunOptions& run) {
+         if (std::strcmp(v, "auto") == 0) {
+             run.engine.dynamicRenderScale = true;
+             return true;
+         }
+         double s;
+         if (!ParseDouble(v, s) || s < 0.5 || s > 1) return false;
+         run.engine.renderScale = static_cast<float>(s);
+         run.engine.dynamicRenderScale = false;
+         return true;
+     }},
     {"--lang",
      "--lang XX             the interface language, a two-letter code (DE, PL, RU ...), in place of the device's", true,
      "a two-letter language code such as DE",

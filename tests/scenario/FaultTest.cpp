@@ -32,7 +32,9 @@
 #include "platform/json/JsonBinary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
 #include "services/RemoteConfig.h"
 #include "services/Storage.h"
 
@@ -551,6 +553,96 @@ TEST_F(PausedDrawing, AStillSceneRedrawsWhenAnObjectMovesOrItsMaterialChanges) {
     EXPECT_EQ(DrawnOver(3), 1);
     ball->GetComponent<Quorvane::Engine::MeshRenderer>()->material().color.r *= 0.5f;
     EXPECT_EQ(DrawnOver(3), 1);
+}
+
+// An interface that changes over a scene that stands still draws the interface again, not the
+// scene; the scene is drawn again as soon as something in it moves.
+TEST_F(PausedDrawing, AMovingInterfaceOverAStillSceneDrawsOnlyTheInterface) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("UiTest"));
+    Frames(3);
+    auto* title = Quorvane::Engine::GameObject::Find("Title");
+    ASSERT_NE(title, nullptr);
+    auto* label = title->GetComponent<Quorvane::Engine::Label>();
+    ASSERT_NE(label, nullptr);
+    const int scenes = renderer->scenesDrawn();
+    for (int i = 0; i < 5; ++i) {
+        label->text("Title " + std::to_string(i));
+        EXPECT_EQ(DrawnOver(1), 1);
+    }
+    EXPECT_EQ(renderer->scenesDrawn(), scenes);
+    auto* camera = Quorvane::Engine::GameObject::Find("Main Camera");
+    ASSERT_NE(camera, nullptr);
+    camera->transform().position(camera->transform().position() + Quorvane::Engine::Vector3(0, 0.1f, 0));
+    EXPECT_EQ(DrawnOver(1), 1);
+    EXPECT_EQ(renderer->scenesDrawn(), scenes + 1);
+}
+
+// Over a still scene, an interface that creeps by a fraction of a pixel a frame (a title that
+// breathes) is drawn again once its move since it was last drawn adds up to a pixel.
+TEST_F(PausedDrawing, AnInterfaceMovingByLessThanAPixelIsDrawnOnceTheMoveAddsUp) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawn("UiTest"));
+    Frames(3);
+    auto* track = Quorvane::Engine::GameObject::Find("ProgressTrack");
+    ASSERT_NE(track, nullptr);
+    auto* rect = track->GetComponent<Quorvane::Engine::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    const float start = rect->anchoredPosition.x;
+    int drawn = 0, frames = 0;
+    for (; frames < 200 && drawn == 0; ++frames) {
+        rect->anchoredPosition.x += 0.05f;
+        drawn += DrawnOver(1);
+    }
+    EXPECT_EQ(drawn, 1);
+    EXPECT_GT(frames, 2) << "drawn again for a move of less than a pixel";
+    EXPECT_LT(frames, 200) << "a move that adds up past a pixel was never drawn";
+    const float moved = rect->anchoredPosition.x - start;
+    // Still from here on: nothing is drawn, however long it stands.
+    EXPECT_EQ(DrawnOver(5), 0);
+    // Moving on as slowly, it is drawn about as often again: the count starts where it was drawn.
+    drawn = 0;
+    for (int i = 0; i < frames; ++i) {
+        rect->anchoredPosition.x += 0.05f;
+        drawn += DrawnOver(1);
+    }
+    EXPECT_EQ(drawn, 1) << "after a move of " << moved << " units";
+    // Any change of its pixels other than a move is drawn at once.
+    track->GetComponent<Quorvane::Engine::Image>()->color({1, 0, 0, 1});
+    EXPECT_EQ(DrawnOver(1), 1);
+}
+
+TEST(InterfaceChanges, AMoveIsCountedFromWhereTheScreenLastShowedTheBatch) {
+    using Key = Quorvane::Engine::RendererSystem::UiBatchKey;
+    using Quorvane::Engine::PixelRect;
+    using Quorvane::Engine::RendererSystem;
+    auto key = [](float x, uint8_t colour, PixelRect at) { return Key{{colour}, {{x, 10.f}, {x + 5, 20.f}}, at}; };
+    const PixelRect a{0, 0, 10, 10}, far{100, 100, 10, 10};
+    std::vector<PixelRect> parts;
+    struct Case {
+        const char* what;
+        Key shown, now;
+        float least;
+        bool changed;
+    } cases[] = {
+        {"moved less than the least", key(0, 1, a), key(0.6f, 1, a), 1, false},
+        {"moved the least", key(0, 1, a), key(1, 1, a), 1, true},
+        {"moved at all, nothing allowed", key(0, 1, a), key(0.01f, 1, a), 0, true},
+        {"same place, other colour", key(0, 1, a), key(0, 2, a), 1, true},
+        {"the same", key(3, 1, a), key(3, 1, a), 0, false},
+    };
+    for (const Case& c : cases) {
+        RendererSystem::UiChanged({c.shown}, {c.now}, c.least, parts);
+        EXPECT_EQ(!parts.empty(), c.changed) << c.what;
+    }
+    // Two batches: one drawn again (it reaches into the part), one left as the screen shows it, so
+    // its next small move adds to this one.
+    std::vector<Key> shown{key(0, 1, a), key(0, 1, far)};
+    const std::vector<Key> now{key(0.6f, 1, a), key(0.6f, 1, far)};
+    RendererSystem::UiShown(shown, now, {PixelRect{5, 5, 2, 2}});
+    EXPECT_EQ(shown[0].positions, now[0].positions);
+    EXPECT_EQ(shown[1].positions[0].x, 0.f);
+    RendererSystem::UiChanged(shown, {key(0.6f, 1, a), key(1.2f, 1, far)}, 1, parts);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0], far);
 }
 
 // A screenshot asked for later than the picture last changed still finds that picture drawn.

@@ -45,7 +45,10 @@
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/json/JsonNode.h"
+#include "platform/render/RenderScale.h"
 #include "platform/render/RendererSystem.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/Window.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
@@ -110,6 +113,32 @@ public:
     void LateUpdate() override { gMarks.late = Now(); }
 };
 
+// The floors a drawn frame is held against, drawn after the game's frame in its render phase, each
+// timed to its finish: the same meshes in one colour, and a clear with one flat quad. Their time
+// is taken out of the frame's.
+struct FloorTimes {
+    double oneColour = 0, clearAndQuad = 0;
+    double total() const { return oneColour + clearAndQuad; }
+};
+FloorTimes gFloors;
+
+class FloorSystem : public EngineSystem {
+public:
+    void Render() override {
+        gFloors = {};
+        auto* renderer = EngineCore::Current().GetSystem<RendererSystem>();
+        if (!renderer || !renderer->drawing()) return;
+        auto& gl = static_cast<GlRenderer&>(renderer->backend());
+        double start = Now();
+        gl.DrawFloor(renderer->lastFrame(), GlRenderer::Floor::OneColour);
+        gl.Finish();
+        const double mid = Now();
+        gl.DrawFloor(renderer->lastFrame(), GlRenderer::Floor::ClearAndQuad);
+        gl.Finish();
+        gFloors = {(mid - start) * 1000, (Now() - mid) * 1000};
+    }
+};
+
 Routine MarkRoutines() {
     for (;;) {
         gMarks.routines = Now();
@@ -119,6 +148,7 @@ Routine MarkRoutines() {
 
 struct Frame {
     double total, input, physics, update, routines, late, draw, end;
+    FloorTimes floors;
     double work() const { return total - draw; }  // everything but drawing
 };
 
@@ -140,13 +170,17 @@ Stats Summarise(std::vector<double> v) {
     return s;
 }
 
+// What a phone draws the 3D scene at, and so what the drawn parts measure unless told otherwise.
+const float kHandheldScale = RenderScale::DefaultFor(DeviceType::Handheld);
+
 // One run of the game, from its start-up, with the probes in place.
 class Run {
 public:
-    Run(bool draw, const fs::path& data, uint64_t seed, bool simulated = true) {
+    Run(bool draw, const fs::path& data, uint64_t seed, bool simulated = true, float renderScale = kHandheldScale) {
         EngineOptions o;
         o.headless = !draw;
         o.offscreen = draw;
+        o.renderScale = renderScale;
         o.simulatedClock = simulated;
         o.width = 1080;
         o.height = 1920;
@@ -165,12 +199,15 @@ public:
     ~Run() { engine.reset(); }
 
     bool ok() const { return RendererSystem::startupFailure().empty(); }
+    // Draws the floors after each frame from now on (after the probe's marks).
+    void MeasureFloors() { engine->AddSystem(std::make_unique<FloorSystem>()); }
 
     Frame Step() {
         gMarks = {};
+        gFloors = {};
         const double start = Now();
         engine->Frame();
-        const double stop = Now();
+        const double stop = Now() - gFloors.total() / 1000;
         Marks m = gMarks;
         // A frame in which a mark was not reached hands its time on to the next phase.
         if (m.routines < m.physics) m.routines = m.physics;
@@ -185,7 +222,8 @@ public:
                      (m.late - m.routines) * ms,
                      (m.lateSystems - m.late) * ms,
                      (m.render - m.lateSystems) * ms,
-                     (stop - m.render) * ms};
+                     (stop - m.render) * ms,
+                     gFloors};
     }
 
     bool RunUntil(const std::function<bool()>& done, int maxFrames, std::vector<Frame>* frames = nullptr) {
@@ -262,6 +300,13 @@ void EmitFrames(const std::string& key, const std::vector<Frame>& frames, bool d
     if (drawn) {
         Emit(key + ".draw", column(&Frame::draw));
         Emit(key + ".total", column(&Frame::total));
+        std::vector<double> oneColour, clearAndQuad;
+        for (const auto& f : frames) {
+            oneColour.push_back(f.floors.oneColour);
+            clearAndQuad.push_back(f.floors.clearAndQuad);
+        }
+        Emit(key + ".floor.onecolour", Summarise(oneColour));
+        Emit(key + ".floor.clearquad", Summarise(clearAndQuad));
     }
 }
 
@@ -305,11 +350,32 @@ int StartupPart(bool draw) {
     return 0;
 }
 
-// A round's scene loads, frames of typical rounds, and the worst case; headless on one core or
-// drawn offscreen on two.
-int FramesPart(bool draw, bool quick) {
+// What a drawn start-up is held against: from the process start to SDL's video, the window and
+// its GL context as the game opens them, and one frame drawn (a clear and one flat quad) and
+// shown.
+int StartupFloorPart() {
     Log::SetConsole(false);
-    const std::string k = draw ? "draw" : "cpu";
+    EngineOptions o;
+    o.headless = false;
+    o.offscreen = true;
+    o.width = 1080;
+    o.height = 1920;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    auto window = Window::Open(o, error);
+    if (!window) return 1;
+    const Vector2 size = window->drawableSize();
+    GlRenderer::DrawFirstFrameFloor(window->gles(), static_cast<int>(size.x), static_cast<int>(size.y));
+    window->Swap();
+    Emit("startup.floor", Now());
+    return 0;
+}
+
+// A round's scene loads, frames of typical rounds, and the worst case; headless on one core or
+// drawn offscreen on two. `fullScale`: typical rounds only, drawn at the screen's full resolution.
+int FramesPart(bool draw, bool quick, bool fullScale = false) {
+    Log::SetConsole(false);
+    const std::string k = fullScale ? "drawfull" : draw ? "draw" : "cpu";
     // Drawing in software is slow here, so the drawn part takes fewer frames.
     const int loads = quick ? 3 : draw ? 3 : 10;
     const int typicalFrames = quick ? 300 : draw ? 600 : 1800;
@@ -319,8 +385,9 @@ int FramesPart(bool draw, bool quick) {
     // the next round as soon as one is over (each a fresh load of "Game").
     {
         const fs::path data = FreshDataDir(k + "-typical");
-        Run run(draw, data, 21);
+        Run run(draw, data, 21, true, fullScale ? 1.f : kHandheldScale);
         if (!run.ok()) return 1;
+        if (draw) run.MeasureFloors();
         if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
         Quorvane::Storage::Instance().SetTrainingShown(true);
 
@@ -365,6 +432,7 @@ int FramesPart(bool draw, bool quick) {
         Emit(k + ".peak.typical", PeakMegabytes());
         fs::remove_all(data);
     }
+    if (fullScale) return 0;
 
     // The worst case: four holders with targets, twenty thrown fruits on the ground, then an apple
     // rain and a banana burst at their ceilings at once, measured until everything has landed.
@@ -374,6 +442,7 @@ int FramesPart(bool draw, bool quick) {
                               "AppleRainApplesCount": 50, "ExplosiveBananasCount": 50})");
         Run run(draw, data, 33);
         if (!run.ok()) return 1;
+        if (draw) run.MeasureFloors();
         if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
         Quorvane::Storage::Instance().SetTrainingShown(true);
         Quorvane::GameManager::StartGame();
@@ -511,6 +580,7 @@ int Child(const std::string& part, bool quick) {
     }
     if (part == "startup") return StartupPart(false);
     if (part == "startup-draw") return StartupPart(true);
+    if (part == "startup-floor") return StartupFloorPart();
     if (part == "cpu") {
         PinTo(1);
         return FramesPart(false, quick);
@@ -518,6 +588,10 @@ int Child(const std::string& part, bool quick) {
     if (part == "draw") {
         PinTo(2);
         return FramesPart(true, quick);
+    }
+    if (part == "draw-full") {
+        PinTo(2);
+        return FramesPart(true, quick, true);
     }
     if (part == "json") {
         PinTo(1);
@@ -632,7 +706,7 @@ int main(int argc, char** argv) {
     // Two rasteriser threads for the two cores; no sound device (there is none here, and its
     // mixing thread is not what is measured).
     const std::vector<std::string> twoThreads{"LP_NUM_THREADS=2", "SDL_AUDIODRIVER=dummy"};
-    std::vector<double> intro, interactive, introDrawn, interactiveDrawn, startupCpu;
+    std::vector<double> intro, interactive, introDrawn, interactiveDrawn, startupCpu, startupFloor;
     for (int i = 0; i < (quick ? 2 : 5); ++i) {
         Results s;
         if (!Spawn("startup", quick, s)) failed.push_back("startup");
@@ -645,9 +719,13 @@ int main(int argc, char** argv) {
         if (!Spawn("startup-draw", quick, d, twoThreads)) failed.push_back("startup-draw");
         introDrawn.push_back((d["startup.intro"] - d["startup-draw.spawned"]) * 1000);
         interactiveDrawn.push_back((d["startup.interactive"] - d["startup-draw.spawned"]) * 1000);
+        Results f;
+        if (!Spawn("startup-floor", quick, f, twoThreads)) failed.push_back("startup-floor");
+        startupFloor.push_back((f["startup.floor"] - f["startup-floor.spawned"]) * 1000);
     }
     if (!Spawn("cpu", quick, r)) failed.push_back("cpu");
     if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
+    if (!Spawn("draw-full", quick, r, twoThreads)) failed.push_back("draw-full");
     if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
     if (!Spawn("json", quick, r)) failed.push_back("json");
     if (!Spawn("idle", quick, r)) failed.push_back("idle");
@@ -693,9 +771,13 @@ int main(int argc, char** argv) {
     frames("  of it physics", "cpu.worst.physics", 0, "");
     frames("  of it Start and Update", "cpu.worst.update", 0, "");
     frames("  of it routines", "cpu.worst.routines", 0, "");
-    frames("typical round: drawing at 1080 × 1920, 2 cores (ms)", "draw.typical.draw", 0, "");
+    char scaled[96];
+    std::snprintf(scaled, sizeof scaled, "1080 × 1920, the 3D scene at %.2g", static_cast<double>(kHandheldScale));
+    frames(std::string("typical round: drawing at ") + scaled + ", 2 cores (ms)", "draw.typical.draw", 0, "");
     frames("typical round: whole drawn frame, 2 cores (ms)", "draw.typical.total", 16, "16");
-    frames("worst case: drawing at 1080 × 1920, 2 cores (ms)", "draw.worst.draw", 0, "");
+    frames("typical round: whole drawn frame, the 3D scene at full size, 2 cores (ms)", "drawfull.typical.total", 0,
+           "");
+    frames(std::string("worst case: drawing at ") + scaled + ", 2 cores (ms)", "draw.worst.draw", 0, "");
     frames("worst case: whole drawn frame, 2 cores (ms)", "draw.worst.total", 16, "16");
     auto memory = [&](const std::string& what, double mb) {
         row(what, "", "", Ms(mb), "150", mb < 150 ? "yes" : "no");
@@ -727,6 +809,45 @@ int main(int argc, char** argv) {
          "idle.draw.background");
     idle("idle: round paused (time scale 0), drawn offscreen", "idle.draw.timescale0");
 
+    // Each drawn figure against its floor, measured in the same run on the same cores. A row is a
+    // figure of the game, the floor it is held against, and the budget in words; the ratio is
+    // worked out here. Other floors (the physics step against plain Bullet) join this list.
+    struct FloorRow {
+        std::string measure;
+        double game, floor;
+        std::string budget;
+    };
+    const Stats sf = Summarise(startupFloor);
+    std::vector<FloorRow> floors;
+    auto drawnFloors = [&](const std::string& what, const std::string& key, const std::string& budget) {
+        floors.push_back({what + " against the same meshes in one colour (ms)", r[key + ".total.mean"],
+                          r[key + ".floor.onecolour.mean"], budget});
+        floors.push_back({what + " against a clear and one flat quad (ms)", r[key + ".total.mean"],
+                          r[key + ".floor.clearquad.mean"], ""});
+    };
+    drawnFloors(std::string("typical round: drawn frame at ") + scaled + ", 2 cores,", "draw.typical",
+                "16 ms; 2 × floor");
+    drawnFloors("typical round: drawn frame, the 3D scene at full size,", "drawfull.typical", "");
+    drawnFloors("worst case: drawn frame,", "draw.worst", "16 ms");
+    floors.push_back({"start-up to the intro's first frame, drawn, against the window, GL context and one frame (ms)",
+                      ind.mean, sf.mean, "2 × floor"});
+    floors.push_back({"peak resident memory, drawn, typical rounds, against the GL driver with an empty scene (MB)",
+                      r["draw.peak.typical"], r["baseline.peak"], "150 MB"});
+    std::ostringstream ft;
+    ft << "| measure | game | floor | ratio | budget |\n|---|---|---|---|---|\n";
+    for (const FloorRow& f : floors) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", f.floor > 0 ? f.game / f.floor : 0.0);
+        ft << "| " << f.measure << " | " << Ms(f.game) << " | " << Ms(f.floor) << " | " << ratio << " | " << f.budget
+           << " |\n";
+    }
+    // A goal with no floor of its own: nothing in the intro's 3D scene moves.
+    char idleIntro[64];
+    std::snprintf(idleIntro, sizeof idleIntro, "%.1f %% at %.0f fps", r["idle.draw.intro.percent"],
+                  r["idle.draw.intro.fps"]);
+    ft << "| idle: intro shown, drawn offscreen at 1080 × 1920 (CPU of one core) | " << idleIntro
+       << " | | | under 10 % |\n";
+
     std::ostringstream head;
     head << "Machine: " << machine << "\n";
     head << "Worst case: " << r["cpu.worst.holders"] << " holders, " << r["cpu.worst.thrown"] << " fruits thrown, "
@@ -738,7 +859,7 @@ int main(int argc, char** argv) {
         for (auto& f : failed) head << " " << f;
         head << "\n";
     }
-    std::fputs((head.str() + "\n" + t.str()).c_str(), stdout);
-    if (!markdown.empty()) std::ofstream(markdown) << head.str() << "\n" << t.str();
+    std::fputs((head.str() + "\n" + t.str() + "\n" + ft.str()).c_str(), stdout);
+    if (!markdown.empty()) std::ofstream(markdown) << head.str() << "\n" << t.str() << "\n" << ft.str();
     return failed.empty() ? 0 : 1;
 }

@@ -21,6 +21,7 @@ std::shared_ptr<const Mesh> MakePrimitive(const std::string& n, const Vector3& s
     if (!sized) return Mesh::Primitive(n);
     if (n == "box" || n == "cube") return Mesh::Box(s);
     if (n == "sphere") return Mesh::Sphere(s.x, kRound, kRound * 2 / 3);
+    if (n == "dome") return Mesh::Dome(s.x, s.y > 0 ? s.y : s.x, kRound, kRound * 2 / 3);
     if (n == "cylinder") return Mesh::Cylinder(s.x, s.y > 0 ? s.y : 1.f, kRound);
     if (n == "cone") return Mesh::Cone(s.x, s.y > 0 ? s.y : 1.f, kRound);
     if (n == "capsule") return Mesh::Capsule(s.x, s.y > 0 ? s.y : 2.f, kRound, kRound / 4);

@@ -36,9 +36,27 @@ struct BlobShadow {
     float strength = 0;  // darkness in the middle, 0..1
 };
 
+// Screen pixels, origin bottom left; empty when its width or height is 0.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    // The smallest rectangle holding both.
+    PixelRect Union(const PixelRect& other) const;
+    int area() const { return empty() ? 0 : width * height; }
+    bool operator==(const PixelRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+
 struct RenderFrame {
     int width = 0, height = 0;  // drawable pixels
-    bool hasCamera = false;     // without one only the clear colour and the UI are drawn
+    // The 3D scene's resolution against the screen's, along each side (the interface is always
+    // drawn at the screen's): 0.75 draws the scene into 0.75 x 0.75 of the pixels and scales it up.
+    float renderScale = 1;
+    // The 3D scene (everything but the interface) is what the frame drawn before showed: a backend
+    // that kept that picture may draw the interface over it again instead. `uiChanged` is then
+    // where the interface differs from that frame's: a few rectangles, apart from each other.
+    bool sceneUnchanged = false;
+    std::vector<PixelRect> uiChanged;
+    bool hasCamera = false;  // without one only the clear colour and the UI are drawn
     Color clearColor{0, 0, 0, 1};
     Matrix4 view{1.f}, projection{1.f};
     Vector3 cameraPosition{0, 0, 0};

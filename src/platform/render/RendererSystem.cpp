@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <type_traits>
 
 #include <SDL2/SDL_events.h>
@@ -91,10 +94,12 @@ private:
     std::vector<uint8_t>& mBytes;
 };
 
-void KeyOf(const RenderFrame& f, std::vector<uint8_t>& bytes) {
+// The 3D scene's part of the key: everything but the interface.
+void SceneKeyOf(const RenderFrame& f, std::vector<uint8_t>& bytes) {
     FrameKey k(bytes);
     k.Add(f.width);
     k.Add(f.height);
+    k.Add(f.renderScale);
     k.Add(f.hasCamera);
     k.Add(f.clearColor);
     k.Add(f.view);
@@ -110,21 +115,125 @@ void KeyOf(const RenderFrame& f, std::vector<uint8_t>& bytes) {
     k.AddAll(f.blobs);
     k.AddAll(f.trailVertices);
     k.AddAll(f.trailIndices);
-    if (f.ui) {
-        k.Add(f.ui->size());
-        for (const UiBatch& b : *f.ui) {
-            k.Add(b.texture.get());
-            k.AddAll(b.vertices);
-            k.AddAll(b.indices);
+}
+
+// Where a batch lands on a screen of `width` x `height`, with a pixel to spare on each side.
+PixelRect Footprint(const UiBatch& b, int width, int height) {
+    if (b.vertices.empty()) return {};
+    Vector2 lo = b.vertices[0].position, hi = lo;
+    for (const UiVertex& v : b.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+    const int x0 = std::clamp(static_cast<int>(std::floor(lo.x)) - 1, 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::floor(lo.y)) - 1, 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(hi.x)) + 1, 0, width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(hi.y)) + 1, 0, height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Adds `r` to the parts of the screen to draw again. Parts that overlap, or that one rectangle
+// holds with little to spare, become one; past a few parts, the two that waste least become one.
+void AddPart(std::vector<PixelRect>& parts, PixelRect r) {
+    constexpr size_t kMostParts = 4;
+    if (r.empty()) return;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const PixelRect both = parts[i].Union(r);
+            if (both.area() <= (parts[i].area() + r.area()) * 5 / 4) {
+                r = both;
+                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
         }
+    }
+    parts.push_back(r);
+    while (parts.size() > kMostParts) {
+        size_t a = 0, b = 1;
+        int waste = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const int w = parts[i].Union(parts[j]).area() - parts[i].area() - parts[j].area();
+                if (w < waste) {
+                    waste = w;
+                    a = i;
+                    b = j;
+                }
+            }
+        parts[a] = parts[a].Union(parts[b]);
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(b));
     }
 }
 
 }  // namespace
 
+void RendererSystem::UiKeysOf(const RenderFrame& f, std::vector<UiBatchKey>& keys) {
+    const size_t n = f.ui ? f.ui->size() : 0;
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const UiBatch& b = (*f.ui)[i];
+        FrameKey k(keys[i].bytes);
+        k.Add(b.texture.get());
+        keys[i].positions.clear();
+        for (const UiVertex& v : b.vertices) {
+            k.Add(v.uv);
+            k.Add(v.color);
+            keys[i].positions.push_back(v.position);
+        }
+        k.AddAll(b.indices);
+        keys[i].footprint = Footprint(b, f.width, f.height);
+    }
+}
+
+namespace {
+bool Moved(const RendererSystem::UiBatchKey& shown, const RendererSystem::UiBatchKey& now, float least) {
+    if (shown.bytes != now.bytes || shown.positions.size() != now.positions.size()) return true;
+    for (size_t v = 0; v < now.positions.size(); ++v) {
+        const Vector2 d = glm::abs(now.positions[v] - shown.positions[v]);
+        if (least <= 0 ? d != Vector2(0, 0) : std::max(d.x, d.y) >= least) return true;
+    }
+    return false;
+}
+
+bool Meet(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+}  // namespace
+
+void RendererSystem::UiChanged(const std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now, float least,
+                               std::vector<PixelRect>& parts) {
+    // Batch by batch in their order: one that differs is drawn again where it was and where it is
+    // now, and with it whatever lies there.
+    parts.clear();
+    for (size_t i = 0; i < std::max(shown.size(), now.size()); ++i) {
+        if (i >= shown.size())
+            AddPart(parts, now[i].footprint);
+        else if (i >= now.size())
+            AddPart(parts, shown[i].footprint);
+        else if (Moved(shown[i], now[i], least))
+            AddPart(parts, shown[i].footprint.Union(now[i].footprint));
+    }
+}
+
+void RendererSystem::UiShown(std::vector<UiBatchKey>& shown, const std::vector<UiBatchKey>& now,
+                             const std::vector<PixelRect>& parts) {
+    shown.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        for (const PixelRect& part : parts)
+            if (Meet(part, now[i].footprint) || Meet(part, shown[i].footprint)) {
+                shown[i] = now[i];
+                break;
+            }
+}
+
 const std::string& RendererSystem::startupFailure() { return Failure(); }
 
-RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options) {
+RendererSystem::RendererSystem(const EngineOptions& options)
+    : mOptions(options),
+      mScale(options.renderScale > 0 ? options.renderScale : RenderScale::DefaultFor(options.device),
+             options.dynamicRenderScale) {
     Failure().clear();
     if (options.headless) {
         // No SDL video at all: the screen is the size asked for.
@@ -136,7 +245,7 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
     mWindow = Window::Open(options, error);
     std::unique_ptr<GlRenderer> gl;
     if (mWindow) {
-        gl = std::make_unique<GlRenderer>(mWindow->gles(), mWindow->destinationAlpha());
+        gl = std::make_unique<GlRenderer>(mWindow->gles(), mWindow->keepsPicture());
         if (!gl->ok()) {
             error = "the shaders did not build for " + mWindow->contextDescription();
             gl.reset();
@@ -174,16 +283,20 @@ RendererSystem::RendererSystem(const EngineOptions& options) : mOptions(options)
     });
     Camera::screenSize(mWindow->drawableSize());
     Vector2 s = mWindow->drawableSize();
+    char scale[80];
+    std::snprintf(scale, sizeof scale, ", the 3D scene at %.2f of it%s", mScale.value(),
+                  mScale.dynamic() ? " or less while frames run long" : "");
     Log::Info("Drawing with " + mWindow->contextDescription() + (mWindow->offscreen() ? ", offscreen" : "") + ", " +
-              std::to_string(static_cast<int>(s.x)) + "x" + std::to_string(static_cast<int>(s.y)));
+              std::to_string(static_cast<int>(s.x)) + "x" + std::to_string(static_cast<int>(s.y)) + scale);
 }
 
 RendererSystem::~RendererSystem() {
     if (mWindow && mFramesTimed > 0) {
-        char line[160];
+        char line[200];
         std::snprintf(line, sizeof line,
-                      "Drew %d frames at %dx%d, %.2f ms a frame on average; %d unchanged frames not drawn again",
-                      mFramesTimed, mFrame.width, mFrame.height, averageFrameMs(), mFramesUnchanged);
+                      "Drew %d frames at %dx%d, %.2f ms a frame on average, %d of them with the 3D scene; %d unchanged "
+                      "frames not drawn again",
+                      mFramesTimed, mFrame.width, mFrame.height, averageFrameMs(), mScenesDrawn, mFramesUnchanged);
         Log::Info(line);
     }
     if (mEvents >= 0) SdlEvents::RemoveHandler(mEvents);
@@ -217,24 +330,49 @@ void RendererSystem::Render() {
     }
     auto start = std::chrono::steady_clock::now();
     Gather(mFrame);
+    mFrame.renderScale = mScale.value();
     const bool screenshotDue = !mOptions.screenshotPath.empty() && !mScreenshotDone &&
                                EngineCore::Current().time() + 1e-6 >= static_cast<double>(mOptions.screenshotAt);
     // A frame that would draw the same picture as the one on screen is not drawn again: a game
-    // waiting on a still screen (a pause, a menu) then costs next to nothing.
-    KeyOf(mFrame, mKey);
-    if (!mMustDraw && !screenshotDue && mKey == mShownKey) {
+    // waiting on a still screen (a pause, a menu) then costs next to nothing. A frame whose 3D
+    // scene is the one on screen draws only the interface again, over the scene's kept picture,
+    // and only where the interface changed.
+    SceneKeyOf(mFrame, mSceneKey);
+    UiKeysOf(mFrame, mUiKeys);
+    const bool sceneSame = !mMustDraw && mSceneKey == mShownSceneKey;
+    // A screenshot shows the interface exactly where it is.
+    UiChanged(mShownUiKeys, mUiKeys, sceneSame && !screenshotDue ? kLeastMove : 0.f, mFrame.uiChanged);
+    if (sceneSame && mFrame.uiChanged.empty() && !screenshotDue) {
         ++mFramesUnchanged;
         return;
     }
+    mFrame.sceneUnchanged = sceneSame;
     mMustDraw = false;
-    std::swap(mKey, mShownKey);
+    std::swap(mSceneKey, mShownSceneKey);
+    if (sceneSame)
+        UiShown(mShownUiKeys, mUiKeys, mFrame.uiChanged);
+    else
+        std::swap(mUiKeys, mShownUiKeys);
     mBackend->Draw(mFrame);
     if (screenshotDue) TakeScreenshot();
-    // An offscreen surface is never shown, so nothing would make the software renderer finish.
-    if (mWindow->offscreen()) static_cast<GlRenderer&>(*mBackend).Finish();
+    // An offscreen surface is never shown, so nothing would make the software renderer finish; the
+    // dynamic render scale needs to know what a frame cost to draw.
+    if (mWindow->offscreen() || mScale.dynamic()) static_cast<GlRenderer&>(*mBackend).Finish();
     mWindow->Swap();
-    mDrawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mDrawSeconds += seconds;
     ++mFramesTimed;
+    if (!sceneSame) {
+        ++mScenesDrawn;
+        const float before = mScale.value();
+        mScale.FrameDrawn(seconds * 1000);
+        if (mScale.value() != before) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Render scale %.2f (frames took %.1f ms to draw)", mScale.value(),
+                          seconds * 1000);
+            Log::Info(line);
+        }
+    }
 }
 
 void RendererSystem::TakeScreenshot() {

@@ -45,6 +45,8 @@ struct EngineOptions {
     float screenshotAt = 0;
     bool forceGles = false;
     bool offscreen = false;
+    float renderScale = 0;            // the 3D scene's resolution against the screen's; 0: the device's default
+    bool dynamicRenderScale = false;  // lowered from renderScale while frames run long, raised back with room
     std::string inputScript;
     std::string recordPath;
     std::string remoteConfigUrl;

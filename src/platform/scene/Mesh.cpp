@@ -155,11 +155,12 @@ std::shared_ptr<const Mesh> Mesh::Box(const Vector3& size) {
 }
 
 namespace {
-std::shared_ptr<Mesh> SphereLevel(float radius, int segments, int rings) {
+// A sphere from its top down to `lowest` radians from it (pi: the whole sphere), in `rings` rows.
+std::shared_ptr<Mesh> SphereLevel(float radius, int segments, int rings, float lowest = glm::pi<float>()) {
     auto m = std::make_shared<Mesh>();
     for (int r = 0; r <= rings; ++r) {
-        float v = static_cast<float>(r) / static_cast<float>(rings);
-        float phi = v * glm::pi<float>();
+        float phi = static_cast<float>(r) / static_cast<float>(rings) * lowest;
+        float v = phi / glm::pi<float>();
         for (int s = 0; s <= segments; ++s) {
             float u = static_cast<float>(s) / static_cast<float>(segments);
             float th = u * glm::two_pi<float>();
@@ -170,7 +171,7 @@ std::shared_ptr<Mesh> SphereLevel(float radius, int segments, int rings) {
     Grid(*m, 0, rings, segments);
     // A cell's diagonal strays by about both chords together.
     m->outlineError = Chord(radius, glm::two_pi<float>() / static_cast<float>(segments)) +
-                      Chord(radius, glm::pi<float>() / static_cast<float>(rings));
+                      Chord(radius, lowest / static_cast<float>(rings));
     return m;
 }
 }  // namespace
@@ -181,6 +182,20 @@ std::shared_ptr<const Mesh> Mesh::Sphere(float radius, int segments, int rings) 
     return WithLevels([&](int d) -> std::shared_ptr<Mesh> {
         const int s = Divided(segments, d, 8), r = Divided(rings, d, 6);
         return SphereLevel(radius, s, r);
+    });
+}
+
+std::shared_ptr<const Mesh> Mesh::Dome(float radius, float height, int segments, int rings) {
+    segments = std::max(3, segments);
+    rings = std::max(2, rings);
+    const float lowest = std::acos(std::clamp(1 - height / radius, -1.f, 1.f));
+    // Each level is the same level of the whole sphere down to its first row at or below
+    // `height`: above the ground a hill looks as the sphere would, vertex for vertex.
+    return WithLevels([&](int d) -> std::shared_ptr<Mesh> {
+        const int r = Divided(rings, d, 6);
+        const float step = glm::pi<float>() / static_cast<float>(r);
+        const int rows = std::clamp(static_cast<int>(std::ceil(lowest / step - 1e-3f)), 1, r);
+        return SphereLevel(radius, Divided(segments, d, 8), rows, static_cast<float>(rows) * step);
     });
 }
 

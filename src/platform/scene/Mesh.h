@@ -35,6 +35,10 @@ struct Mesh {
     // Centred on the origin, unit sized unless given.
     static std::shared_ptr<const Mesh> Box(const Vector3& size = {1, 1, 1});
     static std::shared_ptr<const Mesh> Sphere(float radius = 0.5f, int segments = 32, int rings = 20);
+    // The top of a sphere, open beneath, centred on the sphere's centre: the rows of
+    // Sphere(radius, segments, rings) down to the first at least `height` below the top. A hill
+    // whose lower part would lie under the ground.
+    static std::shared_ptr<const Mesh> Dome(float radius, float height, int segments = 32, int rings = 20);
     static std::shared_ptr<const Mesh> Cylinder(float radius = 0.5f, float height = 1.f, int segments = 32);
     static std::shared_ptr<const Mesh> Capsule(float radius = 0.5f, float height = 2.f, int segments = 24,
                                                int rings = 8);

@@ -26,6 +26,8 @@ void PrintTo(const Primitive& c, std::ostream* os) { *os << c.name; }
 
 Vector3 Origin(const Vector3&) { return {0, 0, 0}; }
 
+const float kDiag = std::sqrt(0.5f);  // cos 45 = sin 45
+
 const Primitive kPrimitives[] = {
     {"box",
      [] {
@@ -35,6 +37,10 @@ const Primitive kPrimitives[] = {
      true,
      Origin},
     {"sphere", [] { return Mesh::Sphere(0.5f); }, {1, 1, 1}, true, Origin},
+    // Open beneath. Less than half a sphere: as wide as its rim, down to the row at or below the
+    // height asked (8 rows of 32 are 45 degrees); half: as wide as the sphere.
+    {"dome_cap", [] { return Mesh::Dome(0.5f, 0.14f, 48, 32); }, {kDiag, 0.5f - 0.5f * kDiag, kDiag}, false, Origin},
+    {"dome_half", [] { return Mesh::Dome(0.5f, 0.5f, 48, 32); }, {1, 0.5f, 1}, false, Origin},
     {"cylinder", [] { return Mesh::Cylinder(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
     {"capsule", [] { return Mesh::Capsule(0.5f, 2.f); }, {1, 2, 1}, true, Origin},
     {"cone", [] { return Mesh::Cone(0.5f, 1.f); }, {1, 1, 1}, true, Origin},
@@ -161,6 +167,7 @@ void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
 
 const RoundCase kRound[] = {
     {"sphere", [] { return Mesh::Sphere(0.5f, 48, 32); }, [](const Vector3& p) { return glm::length(p) - 0.5f; }},
+    {"dome", [] { return Mesh::Dome(0.5f, 0.5f, 48, 32); }, [](const Vector3& p) { return glm::length(p) - 0.5f; }},
     {"cylinder", [] { return Mesh::Cylinder(0.5f, 1.f, 48); },
      [](const Vector3& p) { return std::max(glm::length(Vector2(p.x, p.z)) - 0.5f, std::abs(p.y) - 0.5f); }},
     {"capsule", [] { return Mesh::Capsule(0.5f, 2.f, 48, 12); },
@@ -214,6 +221,26 @@ TEST_P(RenderLevelTest, TheLevelDrawnIsTheCoarsestWithinAPixel) {
     }
 }
 
+TEST(RenderDomeTest, IsTheTopOfTheSphereVertexForVertexAtEveryLevel) {
+    // A hill drawn as a dome shows above the ground what the whole sphere showed.
+    const auto sphere = Mesh::Sphere(24.f, 48, 32);
+    const auto dome = Mesh::Dome(24.f, 11.f, 48, 32);
+    ASSERT_EQ(dome->coarser.size(), sphere->coarser.size());
+    for (size_t k = 0; k <= dome->coarser.size(); ++k) {
+        SCOPED_TRACE("level " + std::to_string(k));
+        const Mesh& d = k ? *dome->coarser[k - 1] : *dome;
+        const Mesh& s = k ? *sphere->coarser[k - 1] : *sphere;
+        EXPECT_FLOAT_EQ(d.outlineError, s.outlineError);
+        EXPECT_LT(d.indices.size(), s.indices.size() / 2);
+        EXPECT_LE(d.bounds.min().y, 24.f - 11.f);
+        // Its vertices are the sphere's first ones, row by row from the top.
+        for (size_t i = 0; i < d.positions.size(); ++i) {
+            ASSERT_LT(glm::length(d.positions[i] - s.positions[i]), 1e-4f) << "vertex " << i;
+            ASSERT_LT(glm::length(d.normals[i] - s.normals[i]), 1e-5f) << "vertex " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Round, RenderLevelTest, ::testing::ValuesIn(kRound),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -228,8 +255,6 @@ struct BoundsCase {
 };
 
 void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
-
-const float kDiag = std::sqrt(0.5f);  // cos 45 = sin 45
 
 const BoundsCase kBounds[] = {
     {"scaled and moved", {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {1, 2, 3}, {0, 0, 0}, {2, 3, 4}, {1, 2, 3}, {2, 3, 4}},

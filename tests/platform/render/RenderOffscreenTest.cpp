@@ -14,6 +14,7 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/Mesh.h"
 #include "platform/scene/SdlEvents.h"
 
 using namespace Quorvane::Engine;
@@ -57,7 +58,7 @@ protected:
         mWindow = Window::Open(Options("none"), error);
         EXPECT_TRUE(mWindow) << error;
         if (!mWindow) return nullptr;
-        mGl = std::make_unique<GlRenderer>(mWindow->gles(), mWindow->destinationAlpha());
+        mGl = std::make_unique<GlRenderer>(mWindow->gles());
         EXPECT_TRUE(mGl->ok());
         return mGl->ok() ? mGl.get() : nullptr;
     }
@@ -224,6 +225,116 @@ TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextur
     EXPECT_TRUE(Near(at(210, 350), {255, 0, 0}, 2));      // left of the texture
     EXPECT_TRUE(Near(at(290, 350), {0, 255, 0}, 2));      // right of the texture
     EXPECT_TRUE(Near(at(10, 630), {0, 0, 0}, 0));         // untouched
+}
+
+// A GL backend on an offscreen window of 64 x 64, drawing frames built by hand: the left half of
+// the screen a white box in the 3D scene (identity camera, black sky), and interface quads.
+class HandBuiltFrames {
+public:
+    // `keepsPicture`: the backend is told the screen keeps its picture between frames (as the
+    // offscreen window does) and draws changed parts straight onto it.
+    explicit HandBuiltFrames(const EngineOptions& o, bool keepsPicture = false) {
+        window = Window::Open(o, error);
+        if (window) gl = std::make_unique<GlRenderer>(window->gles(), keepsPicture && window->keepsPicture());
+        material.unlit = true;
+        box = Mesh::Box({1, 2, 0.5f});
+        frame.width = frame.height = 64;
+        frame.hasCamera = true;
+        frame.clearColor = {0, 0, 0, 1};
+        frame.opaque.push_back({box.get(), &material, glm::translate(Matrix4(1.f), Vector3(-0.5f, 0, 0)), 0});
+        frame.ui = &batches;
+    }
+    static UiBatch Quad(float x0, float y0, float x1, float y1, Color c, std::shared_ptr<const Texture> t = nullptr) {
+        UiBatch b;
+        b.texture = std::move(t);
+        b.vertices = {{{x0, y0}, {0, 0}, c}, {{x1, y0}, {1, 0}, c}, {{x1, y1}, {1, 1}, c}, {{x0, y1}, {0, 1}, c}};
+        b.indices = {0, 1, 2, 0, 2, 3};
+        return b;
+    }
+    std::vector<uint8_t> Draw() {
+        gl->Draw(frame);
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(gl->ReadPixels(64, 64, rgba));
+        return rgba;
+    }
+    static int Red(const std::vector<uint8_t>& rgba, int x, int y) {
+        return rgba[(static_cast<size_t>(y) * 64 + x) * 4];
+    }
+
+    std::string error;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GlRenderer> gl;
+    Material material;
+    std::shared_ptr<const Mesh> box;
+    std::vector<UiBatch> batches;
+    RenderFrame frame;
+};
+
+// At half the resolution the scene's edge is scaled up, filtered over two pixels; the interface
+// is drawn at the screen's own resolution, its texels still landing one on each pixel.
+TEST_P(RenderOffscreenTest, TheSceneIsDrawnAtTheRenderScaleAndTheInterfaceAtTheScreens) {
+    HandBuiltFrames f(Options("none"));
+    ASSERT_TRUE(f.gl && f.gl->ok()) << f.error;
+    // A checker of 8 x 8 texels, drawn 8 x 8 pixels large at the top right.
+    std::vector<uint8_t> checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            checker.insert(checker.end(), {v, v, v, 255});
+        }
+    f.batches = {HandBuiltFrames::Quad(48, 48, 56, 56, {1, 1, 1, 1}, std::make_shared<Texture>(8, 8, checker))};
+
+    f.frame.renderScale = 1;
+    auto full = f.Draw();
+    EXPECT_EQ(HandBuiltFrames::Red(full, 31, 20), 255);
+    EXPECT_EQ(HandBuiltFrames::Red(full, 32, 20), 0);
+
+    f.frame.renderScale = 0.5f;
+    auto half = f.Draw();
+    EXPECT_NEAR(HandBuiltFrames::Red(half, 10, 20), 255, 1);
+    EXPECT_NEAR(HandBuiltFrames::Red(half, 31, 20), 191, 4);  // three quarters of the last white texel
+    EXPECT_NEAR(HandBuiltFrames::Red(half, 32, 20), 64, 4);
+    EXPECT_NEAR(HandBuiltFrames::Red(half, 50, 20), 0, 1);
+    for (int y = 48; y < 56; ++y)
+        for (int x = 48; x < 56; ++x)
+            EXPECT_EQ(HandBuiltFrames::Red(half, x, y), (x + y) % 2 ? 255 : 0) << x << ", " << y;
+}
+
+// A frame whose scene is the one drawn before keeps that scene's picture (here the box stays,
+// though the frame no longer has it), and drawing only the part of the interface that changed
+// gives the picture a whole frame gives.
+TEST_P(RenderOffscreenTest, AKeptSceneUnderAChangedInterfaceGivesThePictureOfAWholeFrame) {
+    // Drawn in a kept copy of the frame, and straight onto a screen that keeps its picture.
+    for (bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "onto the screen" : "in a kept frame");
+        HandBuiltFrames f(Options("none"), keeps);
+        ASSERT_TRUE(f.gl && f.gl->ok()) << f.error;
+        ASSERT_TRUE(f.window->keepsPicture()) << "an offscreen window keeps its picture";
+        f.frame.renderScale = 0.75f;
+        auto texture = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+        f.batches = {HandBuiltFrames::Quad(4, 4, 60, 20, {0, 0, 1, 0.5f}),
+                     HandBuiltFrames::Quad(20, 30, 40, 50, {1, 1, 1, 1}, texture)};
+        f.Draw();
+        // The box is gone from the frame, but its scene is said to be unchanged.
+        f.frame.opaque.clear();
+        f.frame.sceneUnchanged = true;
+        f.batches[1] = HandBuiltFrames::Quad(24, 28, 44, 48, {1, 1, 1, 0.8f}, texture);
+        f.frame.uiChanged = {PixelRect{19, 27, 26, 24}};
+        const auto kept = f.Draw();
+        EXPECT_GT(HandBuiltFrames::Red(kept, 10, 40), 200) << "the kept scene shows the box";
+        // Again, changing nothing more: only the changed part is drawn again.
+        const auto again = f.Draw();
+        EXPECT_EQ(again, kept);
+        // The same frame drawn whole, with the box.
+        f.frame.opaque.push_back({f.box.get(), &f.material, glm::translate(Matrix4(1.f), Vector3(-0.5f, 0, 0)), 0});
+        f.frame.sceneUnchanged = false;
+        f.frame.uiChanged.clear();
+        const auto whole = f.Draw();
+        ASSERT_EQ(whole.size(), kept.size());
+        int most = 0;
+        for (size_t i = 0; i < whole.size(); ++i) most = std::max(most, std::abs(whole[i] - kept[i]));
+        EXPECT_LE(most, 1);
+    }
 }
 
 // A texture shared by two scenes' grounds: the tutorial clamps it, the round tiles it. Each draw

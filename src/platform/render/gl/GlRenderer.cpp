@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/render/MeshRenderer.h"
@@ -113,6 +114,62 @@ void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vert
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
+// Two triangles covering the screen, in clip space (location 0, two components).
+void ScreenQuad(unsigned& vao, unsigned& vbo) {
+    const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+}
+
+// Clears the screen and covers it with one flat quad of the flat program, placed as it is.
+void ClearAndFlatQuad(unsigned program, int model, int viewProjection, int color, unsigned quadVao, int width,
+                      int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Matrix4 identity(1.f);
+    const Color grey{0.5f, 0.5f, 0.5f, 1.f};
+    glUseProgram(program);
+    glUniformMatrix4fv(model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, &identity[0][0]);
+    glUniform4fv(color, 1, &grey[0]);
+    glBindVertexArray(quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+}
+
+// Whether any of the batch's vertices' box reaches into `part` (screen pixels).
+bool Touches(const UiBatch& b, const PixelRect& part) {
+    Vector2 lo = b.vertices[0].position, hi = lo;
+    for (const UiVertex& v : b.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+    return hi.x >= static_cast<float>(part.x) && lo.x <= static_cast<float>(part.x + part.width) &&
+           hi.y >= static_cast<float>(part.y) && lo.y <= static_cast<float>(part.y + part.height);
+}
+
+// The size of the scene's picture: the screen's at the frame's render scale.
+std::pair<int, int> ScenePixels(const RenderFrame& frame) {
+    const float scale = std::clamp(frame.renderScale, 0.1f, 1.f);
+    auto side = [&](int pixels) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * scale)));
+    };
+    return {side(frame.width), side(frame.height)};
+}
+
 bool ValidIndices(const std::vector<uint32_t>& indices, size_t vertexCount) {
     return std::all_of(indices.begin(), indices.end(), [&](uint32_t i) { return i < vertexCount; });
 }
@@ -156,13 +213,15 @@ int GlRenderer::Program::Uniform(const char* name) {
     return loc;
 }
 
-GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestinationAlpha(destinationAlpha) {
+GlRenderer::GlRenderer(bool gles, bool screenKeepsPicture)
+    : mGles(gles), mScreenKeepsPicture(screenKeepsPicture), mScene(gles, true), mPicture(gles, false) {
     using K = Shaders::Kind;
     mOk = Build(mLit, Shaders::Source(K::LitVertex, gles), Shaders::Source(K::LitFragment, gles), "mesh") &&
           Build(mMatte, Shaders::Source(K::MatteVertex, gles), Shaders::Source(K::MatteFragment, gles), "matte mesh") &&
           Build(mColor, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::ColorFragment, gles), "colour") &&
           Build(mBlobProgram, Shaders::Source(K::ColorVertex, gles), Shaders::Source(K::BlobFragment, gles),
-                "blob shadow");
+                "blob shadow") &&
+          Build(mCopy, Shaders::Source(K::CopyVertex, gles), Shaders::Source(K::CopyFragment, gles), "picture copy");
 
     const uint8_t white[4] = {255, 255, 255, 255};
     mWhite = MakeTexture(1, 1, white);
@@ -193,11 +252,16 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
     };
     mNearest = sampler(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
     mLinear = sampler(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
-    mMeshClamped = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
-    mMeshTiled = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
+    // On meshes the nearer mipmap is read, not a blend of two: a textured ground fills most of the
+    // screen, and a software rasteriser pays for every texel it reads. The mipmaps are close enough
+    // in size on a ground seen at a slant that the step between them does not show. The interface
+    // shrinks a texture only while it animates, and keeps the blend (the texture's own filter).
+    mMeshClamped = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    mMeshTiled = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
 
     StreamBuffers(mStreamVao, mStreamVbo, mStreamIbo, ColorVertexLayout);
     StreamBuffers(mUiVao, mUiVbo, mUiIbo, UiVertexLayout);
+    ScreenQuad(mQuadVao, mQuadVbo);
 }
 
 GlRenderer::~GlRenderer() {
@@ -215,13 +279,16 @@ GlRenderer::~GlRenderer() {
     glDeleteSamplers(1, &mLinear);
     glDeleteSamplers(1, &mMeshClamped);
     glDeleteSamplers(1, &mMeshTiled);
-    GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo};
+    GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo}, quad{mQuadVao, mQuadVbo, 0};
     freeMesh(stream);
     freeMesh(ui);
+    freeMesh(quad);
     if (mLit.id) glDeleteProgram(mLit.id);
     if (mMatte.id) glDeleteProgram(mMatte.id);
     if (mColor.id) glDeleteProgram(mColor.id);
     if (mBlobProgram.id) glDeleteProgram(mBlobProgram.id);
+    if (mFlat.id) glDeleteProgram(mFlat.id);
+    if (mCopy.id) glDeleteProgram(mCopy.id);
 }
 
 std::string GlRenderer::description() const {
@@ -320,21 +387,24 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const Mesh& mesh) {
     return g;
 }
 
-unsigned GlRenderer::Bind(const Texture* texture) {
-    unsigned id = mWhite;
+unsigned GlRenderer::TextureFor(const Texture* texture) {
     const size_t expected =
         texture ? static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()) * 4 : 0;
-    if (texture && texture->width() > 0 && texture->height() > 0 && texture->pixels().size() >= expected) {
-        auto [it, fresh] = mTextures.try_emplace(texture->id());
-        GpuTexture& t = it->second;
-        t.lastUsed = mFrame;
-        if (fresh || t.version != texture->version()) {
-            if (t.id) glDeleteTextures(1, &t.id);
-            t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data());
-            t.version = texture->version();
-        }
-        id = t.id;
+    if (!texture || texture->width() <= 0 || texture->height() <= 0 || texture->pixels().size() < expected)
+        return mWhite;
+    auto [it, fresh] = mTextures.try_emplace(texture->id());
+    GpuTexture& t = it->second;
+    t.lastUsed = mFrame;
+    if (fresh || t.version != texture->version()) {
+        if (t.id) glDeleteTextures(1, &t.id);
+        t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data());
+        t.version = texture->version();
     }
+    return t.id;
+}
+
+unsigned GlRenderer::Bind(const Texture* texture) {
+    const unsigned id = TextureFor(texture);
     glBindTexture(GL_TEXTURE_2D, id);
     return id;
 }
@@ -368,6 +438,7 @@ void GlRenderer::UseMeshProgram(Program& p, const MeshPass& pass) {
 
 void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass) {
     mCurrent = nullptr;
+    unsigned bound = 0, boundSampler = ~0u;
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.material) continue;
         const glm::mat3 linear(item.model);
@@ -382,18 +453,25 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
         glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
         glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform4fv(p.Uniform("uColor"), 1, &m.color[0]);
-        glUniform3fv(p.Uniform("uEmission"), 1, &m.emission[0]);
-        glUniform3fv(p.Uniform("uRim"), 1, &m.rim[0]);
-        glUniform2fv(p.Uniform("uUvScale"), 1, &m.textureScale[0]);
-        if (matte)
-            glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
-        else
-            glUniform1f(p.Uniform("uGlossiness"), m.glossiness);
-        // The wrap mode is the material's, bound with every draw: another material (or another
-        // scene) may have drawn the same texture clamped. The white texture keeps its own
-        // unfiltered sampling.
-        glBindSampler(0, Bind(m.mainTexture.get()) == mWhite ? 0 : m.repeat ? mMeshTiled : mMeshClamped);
+        const MaterialUniforms given{m.color, m.emission, m.rim, m.textureScale,
+                                     matte ? (m.unlit ? 1.f : 0.f) : m.glossiness};
+        if (p.material != given) {
+            glUniform4fv(p.Uniform("uColor"), 1, &given.color[0]);
+            glUniform3fv(p.Uniform("uEmission"), 1, &given.emission[0]);
+            glUniform3fv(p.Uniform("uRim"), 1, &given.rim[0]);
+            glUniform2fv(p.Uniform("uUvScale"), 1, &given.uvScale[0]);
+            glUniform1f(p.Uniform(matte ? "uUnlit" : "uGlossiness"), given.extra);
+            p.material = given;
+        }
+        // The wrap mode is the material's: another material (or another scene) may draw the same
+        // texture clamped. The white texture keeps its own unfiltered sampling. Meshes in a row
+        // with the same texture and wrap bind neither again.
+        const unsigned texture = TextureFor(m.mainTexture.get());
+        const unsigned sampler = texture == mWhite ? 0 : m.repeat ? mMeshTiled : mMeshClamped;
+        if (texture != bound) glBindTexture(GL_TEXTURE_2D, texture);
+        if (sampler != boundSampler) glBindSampler(0, sampler);
+        bound = texture;
+        boundSampler = sampler;
         // A mirrored object (negative scale) turns its triangles round.
         glFrontFace(det < 0 ? GL_CW : GL_CCW);
         glBindVertexArray(g->vao);
@@ -430,17 +508,10 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -4.f);
     glEnable(GL_BLEND);
-    if (!mDestinationAlpha) {
-        glUseProgram(mColor.id);
-        glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        DrawColored(mBlobVertices, mBlobIndices);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        return;
-    }
     glUseProgram(mBlobProgram.id);
     glUniformMatrix4fv(mBlobProgram.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-    // Alpha is 1 everywhere after the opaque pass (opaque meshes write 1).
+    // Alpha is 1 everywhere after the opaque pass (opaque meshes write 1; the scene's picture
+    // always has an alpha channel).
     // 1. Into alpha: 1 - darkness, the darkest wins.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glBlendEquation(GL_MIN);
@@ -457,7 +528,7 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int height) {
+void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int height, const PixelRect* part) {
     if (batches.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -469,6 +540,7 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
     glActiveTexture(GL_TEXTURE0);
     for (const UiBatch& b : batches) {
         if (b.indices.empty() || !ValidIndices(b.indices, b.vertices.size())) continue;
+        if (part && !Touches(b, *part)) continue;
         const Texture* t = b.texture.get();
         if (Bind(t) != mWhite) {
             switch (UiSampling(b, t->width(), t->height())) {
@@ -492,55 +564,142 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
 
 void GlRenderer::Draw(const RenderFrame& frame) {
     ++mFrame;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, frame.width, frame.height);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!mOk) return;
-
-    if (frame.hasCamera) {
-        const Matrix4 viewProjection = frame.projection * frame.view;
-        mViewProjection = viewProjection;
-        mHalfViewport = {static_cast<float>(frame.width) * 0.5f, static_cast<float>(frame.height) * 0.5f};
-        MeshPass pass{&frame, -glm::normalize(frame.lightDirection), true};
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE0);
-        DrawMeshes(frame.opaque, pass);
-
-        DrawBlobs(frame, viewProjection);
-
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        if (!frame.transparent.empty()) {
-            glEnable(GL_CULL_FACE);
-            pass.opaque = false;
-            DrawMeshes(frame.transparent, pass);
-        }
-        if (!frame.trailIndices.empty()) {
-            glDisable(GL_CULL_FACE);
-            glUseProgram(mColor.id);
-            glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-            glBindTexture(GL_TEXTURE_2D, mWhite);
-            DrawColored(frame.trailVertices, frame.trailIndices);
-        }
-        glDepthMask(GL_TRUE);
+    if (!mOk) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.width, frame.height);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
     }
-    if (frame.ui) DrawUi(*frame.ui, frame.width, frame.height);
+    const bool sceneKept = frame.sceneUnchanged && mSceneKept;
+    if (!sceneKept) mSceneKept = DrawScene(frame);
+    if (sceneKept && mScreenKeepsPicture && mScreenShowsLast) {
+        // Only the interface changed, and the screen still shows the frame before: draw the parts
+        // that changed, straight onto it.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.width, frame.height);
+        ComposeParts(frame);
+    } else if (sceneKept && mPicture.Resize(frame.width, frame.height)) {
+        // Only the interface changed: draw it again over the kept scene in the kept frame, where
+        // it changed if the kept frame is the one drawn last, then show the frame.
+        mPicture.Bind();
+        if (mPictureKept)
+            ComposeParts(frame);
+        else
+            Compose(frame, nullptr);
+        mPictureKept = true;
+        mPictureUsed = mFrame;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.width, frame.height);
+        CopyPicture(mPicture.texture(), false);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.width, frame.height);
+        Compose(frame, nullptr);
+        mPictureKept = false;
+    }
+    mScreenShowsLast = true;
     glBindVertexArray(0);
     Collect();
 }
 
+bool GlRenderer::DrawScene(const RenderFrame& frame) {
+    if (!frame.hasCamera) return true;  // the clear colour alone; nothing to keep
+    const auto [width, height] = ScenePixels(frame);
+    if (!mScene.Resize(width, height)) {
+        if (!mSceneFailed) Log::Error("The 3D scene is not drawn: its offscreen picture could not be made");
+        mSceneFailed = true;
+        return false;
+    }
+    StartScene(frame, width, height, frame.clearColor);
+    const Matrix4 viewProjection = mViewProjection;
+    MeshPass pass{&frame, -glm::normalize(frame.lightDirection), true};
+    glActiveTexture(GL_TEXTURE0);
+    DrawMeshes(frame.opaque, pass);
+
+    DrawBlobs(frame, viewProjection);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    if (!frame.transparent.empty()) {
+        glEnable(GL_CULL_FACE);
+        pass.opaque = false;
+        DrawMeshes(frame.transparent, pass);
+    }
+    if (!frame.trailIndices.empty()) {
+        glDisable(GL_CULL_FACE);
+        glUseProgram(mColor.id);
+        glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+        glBindTexture(GL_TEXTURE_2D, mWhite);
+        DrawColored(frame.trailVertices, frame.trailIndices);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    return true;
+}
+
+void GlRenderer::StartScene(const RenderFrame& frame, int width, int height, const Color& clear) {
+    mScene.Bind();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    mViewProjection = frame.projection * frame.view;
+    // The level of detail follows the pixels the scene is drawn into.
+    mHalfViewport = {static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f};
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
+void GlRenderer::ComposeParts(const RenderFrame& frame) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& part : frame.uiChanged) {
+        glScissor(part.x, part.y, part.width, part.height);
+        Compose(frame, &part);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::Compose(const RenderFrame& frame, const PixelRect* part) {
+    if (frame.hasCamera && mSceneKept && mScene.ready()) {
+        // Scaled up, the picture is filtered; at full size each texel is its pixel.
+        CopyPicture(mScene.texture(), mScene.width() != frame.width || mScene.height() != frame.height);
+    } else {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (frame.ui) DrawUi(*frame.ui, frame.width, frame.height, part);
+}
+
+void GlRenderer::CopyPicture(unsigned texture, bool filtered) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(mCopy.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindSampler(0, filtered ? mLinear : mNearest);
+    glBindVertexArray(mQuadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindSampler(0, 0);
+}
+
 void GlRenderer::Collect() {
     if (mFrame % 60 != 0) return;
+    // The kept frame serves screens whose scene stands still; while it moves, the memory goes.
+    if (mPicture.ready() && mFrame - mPictureUsed > kKeepUnused) {
+        mPicture.Release();
+        mPictureKept = false;
+    }
     for (auto it = mMeshes.begin(); it != mMeshes.end();) {
         if (mFrame - it->second.lastUsed > kKeepUnused) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -565,11 +724,69 @@ bool GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return false;
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}  // errors of earlier calls are not the read's
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return glGetError() == GL_NO_ERROR;
 }
 
 void GlRenderer::Finish() { glFinish(); }
+
+void GlRenderer::DrawFloor(const RenderFrame& frame, Floor floor) {
+    if (!mOk) return;
+    if (!mFlat.id && !Build(mFlat, Shaders::Source(Shaders::Kind::FlatVertex, mGles),
+                            Shaders::Source(Shaders::Kind::FlatFragment, mGles), "floor"))
+        return;
+    mScreenShowsLast = false;
+    if (floor == Floor::ClearAndQuad || !frame.hasCamera) {
+        ClearAndFlatQuad(mFlat.id, mFlat.Uniform("uModel"), mFlat.Uniform("uViewProjection"), mFlat.Uniform("uColor"),
+                         mQuadVao, frame.width, frame.height);
+        return;
+    }
+    // Into the scene's picture at the frame's render scale and from there onto the screen, as the
+    // frame goes; the game's scene is no longer kept in it.
+    const auto [width, height] = ScenePixels(frame);
+    if (!mScene.Resize(width, height)) return;
+    mSceneKept = false;
+    StartScene(frame, width, height, {0.5f, 0.5f, 0.5f, 1.f});
+    glUseProgram(mFlat.id);
+    glUniformMatrix4fv(mFlat.Uniform("uViewProjection"), 1, GL_FALSE, &mViewProjection[0][0]);
+    const Color white{1, 1, 1, 1};
+    glUniform4fv(mFlat.Uniform("uColor"), 1, &white[0]);
+    for (const auto* list : {&frame.opaque, &frame.transparent})
+        for (const DrawItem& item : *list) {
+            if (!item.mesh || !item.material) continue;
+            const float det = glm::determinant(glm::mat3(item.model));
+            if (std::abs(det) < 1e-12f) continue;
+            GpuMesh* g = Upload(Detail(*item.mesh, item.model));
+            if (!g->count) continue;
+            glUniformMatrix4fv(mFlat.Uniform("uModel"), 1, GL_FALSE, &item.model[0][0]);
+            glFrontFace(det < 0 ? GL_CW : GL_CCW);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        }
+    glFrontFace(GL_CCW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, frame.width, frame.height);
+    CopyPicture(mScene.texture(), width != frame.width || height != frame.height);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawFirstFrameFloor(bool gles, int width, int height) {
+    Program flat;
+    if (!Build(flat, Shaders::Source(Shaders::Kind::FlatVertex, gles),
+               Shaders::Source(Shaders::Kind::FlatFragment, gles), "floor"))
+        return;
+    unsigned vao = 0, vbo = 0;
+    ScreenQuad(vao, vbo);
+    ClearAndFlatQuad(flat.id, flat.Uniform("uModel"), flat.Uniform("uViewProjection"), flat.Uniform("uColor"), vao,
+                     width, height);
+    glFinish();
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteProgram(flat.id);
+}
 
 }  // namespace Quorvane::Engine

@@ -145,6 +145,43 @@ void main() {
 }
 )";
 
+// A picture drawn offscreen (the 3D scene at its render scale) copied onto the screen, two
+// triangles over it. Nothing but a texture read: the software rasteriser copies such rectangles
+// on a fast path of its own.
+const char* kCopyVertex = R"(
+layout(location = 0) in vec2 aPosition;
+out vec2 vUv;
+void main() {
+    vUv = aPosition * 0.5 + 0.5;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 oColor;
+void main() {
+    oColor = texture(uTexture, vUv);
+}
+)";
+
+// What a drawn frame is held against in the benchmark: the same meshes, each in one colour.
+const char* kFlatVertex = R"(
+void main() {
+    Place();
+}
+)";
+
+const char* kFlatFragment = R"(
+in vec2 vUv;
+uniform vec4 uColor;
+out vec4 oColor;
+void main() {
+    oColor = uColor;
+}
+)";
+
 }  // namespace
 
 std::string Shaders::Source(Kind kind, bool gles) {
@@ -171,6 +208,18 @@ std::string Shaders::Source(Kind kind, bool gles) {
             break;
         case Kind::BlobFragment:
             s += kBlobFragment;
+            break;
+        case Kind::CopyVertex:
+            s += kCopyVertex;
+            break;
+        case Kind::CopyFragment:
+            s += kCopyFragment;
+            break;
+        case Kind::FlatVertex:
+            s += std::string(kMeshInputs) + kFlatVertex;
+            break;
+        case Kind::FlatFragment:
+            s += kFlatFragment;
             break;
     }
     return s;

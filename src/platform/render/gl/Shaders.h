@@ -14,7 +14,11 @@ public:
         MatteFragment,  // texture times that light
         ColorVertex,    // trails, blob shadows and the UI: position, uv, colour
         ColorFragment,  // texture times vertex colour
-        BlobFragment    // blob shadows (with ColorVertex): darkness into alpha, then alpha back
+        BlobFragment,   // blob shadows (with ColorVertex): darkness into alpha, then alpha back
+        CopyVertex,     // two triangles over the screen, in clip space
+        CopyFragment,   // a picture drawn offscreen, as it is
+        FlatVertex,     // meshes placed, nothing else (the benchmark's floor)
+        FlatFragment    // one colour
     };
     // The complete source for a context: "#version 330 core" or "#version 300 es" and default
     // precisions, then the shared text.

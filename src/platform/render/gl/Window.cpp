@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#ifndef __EMSCRIPTEN__
+#include <epoxy/egl.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Application.h"
@@ -191,7 +194,8 @@ void SetContextAttributes(const Attempt& a) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);  // blob shadows gather in the alpha channel
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The 3D scene is drawn offscreen with a depth buffer of its own; the window only shows it.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
@@ -240,6 +244,21 @@ void SetSwapInterval(bool offscreen) {
         SDL_GL_SetSwapInterval(0);
     else if (SDL_GL_SetSwapInterval(-1) != 0)
         SDL_GL_SetSwapInterval(1);
+}
+
+// Whether the current EGL window surface keeps its picture across swaps (GLX and the browser do
+// not say; their swaps are taken to lose it).
+bool SwapsPreserve() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (!epoxy_has_egl()) return false;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint behaviour = 0;
+    return display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
+           eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED;
+#endif
 }
 
 // The current context, for the log.
@@ -298,6 +317,8 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
         return nullptr;
     }
     SetSwapInterval(w->mOffscreen);
+    // SDL's offscreen driver draws into an EGL pbuffer, which a swap does not touch.
+    w->mKeepsPicture = w->mOffscreen || SwapsPreserve();
 #ifndef __EMSCRIPTEN__
     w->mIcon = WindowIcon::Apply(w->mWindow);  // a browser tab shows the page's icon instead
 #endif

@@ -56,6 +56,10 @@ public:
     bool offscreen() const { return mOffscreen; }
     // The framebuffer keeps an alpha channel.
     bool destinationAlpha() const { return mDestinationAlpha; }
+    // What is drawn into the window stays there after a swap: an offscreen surface (a buffer that
+    // swapping leaves as it is), or a window whose swaps preserve the picture. A frame may then
+    // draw only what changed.
+    bool keepsPicture() const { return mKeepsPicture; }
     // The application's icon was set on the window (WindowIcon).
     bool hasIcon() const { return mIcon; }
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
@@ -103,6 +107,7 @@ private:
     bool mGles = false;
     bool mOffscreen = false;
     bool mDestinationAlpha = false;
+    bool mKeepsPicture = false;
     bool mIcon = false;
     bool mHandheld = false;
     std::string mDescription;
