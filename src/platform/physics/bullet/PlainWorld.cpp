@@ -28,8 +28,9 @@ const Parting* gStepping = nullptr;  // the pairs of the world being stepped
 // Pairs still parting are not tested, as in the source world; everything else goes to Bullet.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     if (gStepping && !gStepping->until.empty()) {
-        auto it = gStepping->until.find(OrderedPair(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
-                                                    static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)));
+        auto it =
+            gStepping->until.find(OrderedPair(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                                              static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)));
         if (it != gStepping->until.end() && gStepping->clock < it->second) return;
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
