@@ -134,7 +134,7 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // each body's gravity is set here
     b->body->setLinearVelocity(ToBt(rb.mVelocity));
     b->body->setAngularVelocity(ToBt(rb.mAngularVelocity));
-    b->tag = ObjectTag{b.get(), nullptr, 0, false, !rb.mKinematic};
+    b->tag = ObjectTag{b.get(), nullptr, 0, 0, false, !rb.mKinematic};
     b->body->setUserPointer(&b->tag);
     rb.mWorld = this;
     rb.mBody = b.get();

@@ -138,7 +138,7 @@ void PhysicsWorld::Impl::Place(PhysicsColliderData& cd, const Matrix4& m) {
     // sleeps with it: pairs where nothing is awake are not tested again, and their last
     // contacts (still true, as nothing moved) keep reporting stay.
     obj->forceActivationState(cd.owner && cd.owner->body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
-    cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, cd.trigger, false};
+    cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, 1u << cd.objectLayer, cd.trigger, false};
     obj->setUserPointer(&cd.tag);
     world.addCollisionObject(obj.get(), cd.trigger ? kTriggerGroup : btBroadphaseProxy::DefaultFilter,
                              btBroadphaseProxy::AllFilter);
@@ -159,7 +159,8 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
     Collider& c = *cd.collider;
     PhysicsBodyData* owner = FindOwner(c);
     bool trigger = c.isTrigger();
-    int layer = c.gameObject().layer();
+    int layer = c.collisionLayer();
+    int objectLayer = c.gameObject().layer();
     uint64_t version = c.geometryVersion();
     Vector3 scale = glm::abs(c.transform().lossyScale());
     bool own = trigger || !owner;
@@ -170,7 +171,8 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
         m = c.transform().MatrixTo(&owner->rb->transform());
 
     bool reshape = !cd.built || version != cd.version || scale != cd.scale;
-    if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || !cd.placed || filterDirty) {
+    if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || objectLayer != cd.objectLayer ||
+        !cd.placed || filterDirty) {
         Unplace(cd);
         if (reshape) {
             cd.version = version;
@@ -181,6 +183,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
         cd.owner = owner;
         cd.trigger = trigger;
         cd.layer = layer;
+        cd.objectLayer = objectLayer;
         Place(cd, m);
         return;
     }
@@ -273,9 +276,12 @@ void PhysicsWorld::Impl::ApplySettings(PhysicsBodyData& b, bool hasSolids) {
 }
 
 void PhysicsWorld::Impl::PutIntoWorld(PhysicsBodyData& b, const Solids& solids) {
-    uint32_t layers = 0;
-    for (auto* c : solids) layers |= 1u << c->layer;
-    b.tag = ObjectTag{&b, nullptr, layers, false, !b.kinematic};
+    uint32_t layers = 0, objectLayers = 0;
+    for (auto* c : solids) {
+        layers |= 1u << c->layer;
+        objectLayers |= 1u << c->objectLayer;
+    }
+    b.tag = ObjectTag{&b, nullptr, layers, objectLayers, false, !b.kinematic};
     b.body->setUserPointer(&b.tag);
     if (!b.shaped && !solids.empty() && !b.kinematic) NoteSpawnOverlaps(b);
     b.shaped = b.shaped || !solids.empty();
