@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and plays the game in a window. Extra arguments go to the game.
+# Sets up what the game needs, builds it (without the test suite), and plays it in a window. Extra
+# arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh build
+./setup.sh build -DQUORVANE_TESTS=OFF
 exec ./build/quorvane "$@"

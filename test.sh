@@ -16,5 +16,5 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 fi
-./setup.sh "$dir" "${args[@]}"
+./setup.sh --with test "$dir" "${args[@]}"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 1200

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/render/RendererSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/HostLoop.h"
+#include "platform/scene/SceneIO.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif
@@ -139,11 +141,14 @@ const Flag kFlags[] = {
      Text<&RunOptions::logPath>},
     {"--dump", "--dump FILE           when the run ends, write the loaded scenes as JSON to FILE", true, "a file",
      Text<&RunOptions::dumpPath>},
-    {"--size", "--size WxH            window or offscreen size in pixels (default 540x960)", true,
-     "WxH, for example 1080x1920",
+    {"--size",
+     "--size WxH            window or offscreen size in pixels (default: a window fits its display, as it was\n"
+     "                        last time; offscreen 540x960)",
+     true, "WxH, for example 1080x1920",
      [](const char* v, RunOptions& run) {
          int& w = run.engine.width;
          int& h = run.engine.height;
+         run.engine.sizeAsked = true;
          return std::sscanf(v, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
      }},
     {"--screenshot", "--screenshot FILE.png render and save the frame at --at seconds of game time, then stop", true,
@@ -187,7 +192,13 @@ const Flag kFlags[] = {
      "a whole number", WholeNumber<&EngineOptions::signInStatus>},
     {"--bare", "--bare                run --scene as it is, without the game's start-up (test and preview scenes)",
      false, "", Set<&RunOptions::bare>},
-    {"--quiet", "--quiet               no log lines on the console", false, "", Set<&RunOptions::quiet>},
+    {"--quiet", "--quiet               no info lines on the console; warnings and errors still show", false, "",
+     Set<&RunOptions::quiet>},
+    {"--version", "--version             the game's version", false, "",
+     [](const char*, RunOptions& run) {
+         run.printAndStop = "quorvane " QUORVANE_VERSION "\n";
+         return true;
+     }},
     {"--help", "--help                this text", false, "", Help},
     {"-h", nullptr, false, "", Help},
 };
@@ -244,6 +255,22 @@ std::optional<int> SettleDrawing(EngineOptions& opt) {
     return std::nullopt;
 }
 
+// What the flags name must be there before the run starts: an input script that cannot be read,
+// or a scene that does not exist, would otherwise give a run that quietly does something else.
+std::optional<int> CheckNamed(const RunOptions& run) {
+    const EngineOptions& opt = run.engine;
+    if (!opt.inputScript.empty()) {
+        std::error_code ec;
+        std::ifstream in(opt.inputScript);
+        if (!in || std::filesystem::is_directory(opt.inputScript, ec))
+            return Fail("cannot read the input script " + opt.inputScript);
+    }
+    if (!opt.resourcesDir.empty()) Resources::SetRoot(opt.resourcesDir);
+    if (!SceneIO::Find(opt.firstScene))
+        return Fail("there is no scene \"" + opt.firstScene + "\" in " + (Resources::Root() / "Scenes").string());
+    return std::nullopt;
+}
+
 bool WriteDump(EngineCore& engine, const std::string& path) {
     std::ofstream out(path);
     if (!out) {
@@ -261,9 +288,7 @@ int Play(const RunOptions& run) {
     static int exitCode = 0;
     auto engine = std::make_shared<EngineCore>(run.engine);
     if (!RendererSystem::startupFailure().empty()) {
-        // The log has said it already, unless the console is off.
-        if (run.quiet) std::fprintf(stderr, "quorvane: %s\n", RendererSystem::startupFailure().c_str());
-        exitCode = 1;
+        exitCode = 1;  // the log has said why, quiet or not
         if (!run.dumpPath.empty() && !WriteDump(*engine, run.dumpPath)) exitCode = 1;
         return exitCode;
     }
@@ -274,8 +299,7 @@ int Play(const RunOptions& run) {
         if (!opt.screenshotPath.empty()) {
             auto* renderer = engine->GetSystem<RendererSystem>();
             if (!renderer || !renderer->screenshotWritten()) {
-                if (run.quiet)
-                    std::fprintf(stderr, "quorvane: the screenshot %s was not written\n", opt.screenshotPath.c_str());
+                Log::Error("The screenshot " + opt.screenshotPath + " was not written");
                 exitCode = 1;
             }
         }
@@ -301,8 +325,9 @@ int main(int argc, char** argv) {
     if (auto status = ParseFlags(argc, argv, run)) return *status;
     if (auto status = SettleDrawing(run.engine)) return *status;
 
-    Log::SetConsole(!run.quiet);
+    Log::SetConsoleLevel(run.quiet ? LogLevel::Warning : LogLevel::Info);
     if (!run.logPath.empty() && !Log::SetFile(run.logPath)) return Fail("cannot write the log file " + run.logPath);
+    if (auto status = CheckNamed(run)) return *status;
 
     // The game's start-up always sends the player to the loader; a bare run shows the scene as it is.
     if (!run.bare) Quorvane::InstallGame();

@@ -21,9 +21,8 @@ fi
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 targets=${FUZZ_TARGETS:-"store_decode json_parse translate_format script_parse"}
 
-for tool in clang clang++; do
-  command -v "$tool" >/dev/null || { echo "tools/fuzz.sh: $tool is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
-done
+# The libraries' headers, clang and the fuzzing runtime of that clang.
+./setup.sh --only build,fuzz
 
 CC=clang CXX=clang++ cmake -S tools/fuzz -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)" >"$dir/build.log" 2>&1 || { tail -40 "$dir/build.log" >&2; exit 2; }

@@ -269,6 +269,21 @@ async function intro() {
 }
 let firstFrame = null;
 
+// h. Escape on the intro reaches the game, which cannot close a tab and so stays as it is; the
+// tap on Play after it (b) shows the page still running.
+async function escapeOnIntro() {
+  const m = mark();
+  await page.keyboard.press('Escape');
+  await needLog(/Back on the intro: the game stays/, 5000, m, 'after Escape');
+  await sleep(500);
+  const ended = since(m).find((t) => /Drew \d+ frames/.test(t));
+  expect(!ended, `the game ended after Escape: "${ended}"`);
+  const img = await shot('intro-after-escape');
+  const play = patch(img, PLAY.x - 70, PLAY.y);
+  expect(isPlayOrange(play), `the intro's Play button is gone after Escape: ${c(play)}`);
+  return `"Back on the intro" logged, no end of the game, Play ${c(play)} still shown`;
+}
+
 // b. A tap on Play starts the tutorial.
 async function tutorial() {
   const m = mark();
@@ -442,6 +457,7 @@ try {
 }
 console.log(`browser test: ${await browser.version()} at ${W}x${H} CSS px, ratio ${RATIO}, touch; site ${site}`);
 await run('a', 'the page loads and shows the intro', [], intro);
+await run('h', 'Escape on the intro leaves the page running', ['a'], escapeOnIntro);
 await run('b', 'a tap on Play starts the tutorial', ['a'], tutorial);
 await run('c', 'a swipe throws the apple', ['b'], throwApple);
 await run('d', 'the finished tutorial is kept across a reload', ['c'], completeAndReload);

@@ -29,6 +29,8 @@ target_link_options(quorvane PRIVATE ${QUORVANE_WEB_LINK}
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/runtime.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources"
   ${QUORVANE_WEB_EXCLUDE}
+  # The application's icons are for a desktop's window and menus; a tab shows the page's own.
+  "SHELL:--exclude-file '*/Images/Icon/*'"
   "SHELL:--preload-file ${QUORVANE_FONT_DIR}/DejaVuSans.ttf@/resources/Fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${QUORVANE_FONT_DIR}/DejaVuSans-Bold.ttf@/resources/Fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/runtime.js)

@@ -7,6 +7,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/ui/TextGraphic.h"
+#include "services/I18n.h"
 #include "services/RemoteConfig.h"
 
 namespace Quorvane {
@@ -17,8 +18,16 @@ void CreditsManager::Serialize(Engine::Archive& a) { a.Field("CreditsText", Cred
 
 void CreditsManager::Start() {
     if (!CreditsText) return;
-    // Always overwritten: without a remote text the area stays empty rather than stale.
-    if (auto* label = CreditsText->GetComponent<Engine::TextGraphic>()) label->text(RemoteConfig::GetCreditsText());
+    auto* label = CreditsText->GetComponent<Engine::TextGraphic>();
+    if (!label) return;
+    // Always overwritten, so the scene's own text never shows; offline, or before the service has
+    // answered, a thanks of our own fills the panel instead of leaving it empty.
+    const std::string remote = RemoteConfig::GetCreditsText();
+    label->text(remote.empty() ? I18n::Instance().Tr(kOfflineThanks) : remote);
+}
+
+void CreditsManager::Update() {
+    if (GameManager::BackPressed()) ShowIntro();
 }
 
 void CreditsManager::ShowIntro() { GameManager::StartIntro(); }

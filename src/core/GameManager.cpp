@@ -5,9 +5,12 @@
 #include "core/AsyncLoader.h"
 #include "core/Config.h"
 #include "core/EngineLife.h"
+#include "data/Sound.h"
 #include "platform/base/Application.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
@@ -106,5 +109,18 @@ void GameManager::ResumeGame() {
 }
 
 void GameManager::QuitGame() { Engine::Application::Quit(); }
+
+bool GameManager::BackPressed() {
+    using Engine::Input;
+    using Engine::Key;
+    if (!Input::GetKeyDown(Key::Escape) && !Input::GetKeyDown(Key::Back)) return false;
+    // A second press while the next scene loads would load it again.
+    return Engine::FindObjectOfType<AsyncLoader>() == nullptr;
+}
+
+void GameManager::LeaveToIntro() {
+    Sound::Get("soundloop").Stop();
+    StartIntro();
+}
 
 }  // namespace Quorvane

@@ -26,6 +26,12 @@ public:
     static void ResumeGame();
     static void QuitGame();
 
+    // Escape, or a phone's back button, went down this frame and no scene is on its way in yet:
+    // each scene says what it means there.
+    static bool BackPressed();
+    // From a round or the tutorial back to the intro: their music stops with them.
+    static void LeaveToIntro();
+
 private:
     // The remote-configuration fetch's report; made once and handed over at every start-up.
     static const std::function<void(bool)>& OnReady();

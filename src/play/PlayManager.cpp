@@ -134,6 +134,14 @@ void PlayManager::Start() {
     }
 }
 
+void PlayManager::Update() {
+    if (!GameManager::BackPressed()) return;
+    // Back wins over a restart still waiting to load the round again.
+    StopCoroutine(mRestartRoutine);
+    mAbandoned = true;
+    GameManager::LeaveToIntro();
+}
+
 void PlayManager::OnThrow() {
     mThrowsDone += 1;
     if (mThrowsDone == mThrowsLimit) {
@@ -145,8 +153,9 @@ void PlayManager::OnThrow() {
 
 void PlayManager::OnTargetDown(const Target& target) {
     // Once the round has been judged its result stands: a target that topples later (say, one
-    // still rocking when the judging wait ran out) neither scores nor reopens the round.
-    if (mOver) return;
+    // still rocking when the judging wait ran out) neither scores nor reopens the round; nor
+    // does one that falls in a round already left.
+    if (mOver || mAbandoned) return;
     mHitsPerThrow += 1;
     ScoreManager::AddScore(target.Rate());
     PlaySound("coins");
@@ -257,8 +266,11 @@ void PlayManager::OnFailed() {
 }
 
 void PlayManager::RestartGame() {
+    // Once, and not after Back: each would load a scene of its own.
+    if (mAbandoned) return;
+    mAbandoned = true;
     if (auto* animator = RestartAnimator()) animator->SetTrigger("go");
-    StartCoroutine(RestartGameWithDelay());
+    mRestartRoutine = StartCoroutine(RestartGameWithDelay());
 }
 
 Engine::Routine PlayManager::CheckMultipleWithDelay() {
@@ -268,6 +280,7 @@ Engine::Routine PlayManager::CheckMultipleWithDelay() {
 
 Engine::Routine PlayManager::FailedWithDelay() {
     co_await Engine::WaitForSeconds{mWaitForFailed};
+    if (mAbandoned) co_return;
     if (IsComplete())
         OnComplete();
     else

@@ -4,6 +4,8 @@
 // thrower, throw input, targets, throws limit, holders), counts throws and knocked-down targets,
 // awards points and multi-hit bonuses, and ends the round as complete (stars, points for throws
 // left, stored score, leaderboard, rank change) or failed. A new round is a new load of the scene.
+// Back (Escape, a phone's back button) leaves for the intro; a round left or restarted is not
+// judged, so it stores nothing.
 #include <string>
 #include <vector>
 
@@ -34,8 +36,9 @@ public:
 
     void Serialize(Engine::Archive& a) override;
     void Start() override;
+    void Update() override;
 
-    // Bound to the restart button: the scene is loaded again half a second later.
+    // Bound to the restart button: the scene is loaded again half a second later (once).
     void RestartGame();
 
     // For the round's tests and the debug overlay.
@@ -83,8 +86,10 @@ private:
     const float mWaitForCheckMultiple = 1.5f;
     Engine::Routine onFailedWithDelay;  // made at set-up, started at the last throw
     Engine::RoutineHandle mFailedRoutine;
+    Engine::RoutineHandle mRestartRoutine;
     std::vector<HolderManager::Entry> mHolders;
     bool mOver = false;
+    bool mAbandoned = false;  // left (restart or back): nothing while the next scene loads counts
 };
 
 }  // namespace Quorvane

@@ -62,6 +62,12 @@ void DemoManager::Start() {
     ThrowManager::Init(ThrowManager::Mode::Swipe);
 }
 
+void DemoManager::Update() {
+    if (!GameManager::BackPressed()) return;
+    mLeft = true;
+    GameManager::LeaveToIntro();
+}
+
 void DemoManager::stage(Stage value) {
     _stage = value;
     Show(FirstAnimation, value == Stage::SwipeToThrow);
@@ -149,6 +155,7 @@ void DemoManager::PlaceHolder() {
 }
 
 void DemoManager::OnTargetDown() {
+    if (mLeft) return;
     Sound::Get("yeah").Play(1.f);
     Sound::Get("soundloop").Stop();
     SetTitle(i18n.Tr("well done"));

@@ -3,7 +3,8 @@
 // lessons in turn: swipe up hard enough to throw, touch and hold for a crazy fruit, knock a target
 // off its holder. Each throw gets a short reaction on the title two seconds later, and the fruit
 // comes back a second after that. At the end the tutorial is stored as shown and a play button
-// leads to the game.
+// leads to the game. Back (Escape, a phone's back button) leaves for the intro, and a tutorial
+// left is not stored as shown.
 #include <string>
 
 #include "platform/base/Math.h"
@@ -38,6 +39,7 @@ public:
 
     void Serialize(Engine::Archive& a) override;
     void Start() override;
+    void Update() override;
 
     Stage stage() const { return _stage; }
     // Stores the stage and shows what belongs to it; entering KikItDown places the holder.
@@ -68,6 +70,7 @@ private:
     I18n& i18n;
     Engine::Ref<Thrower> thrower;
     Stage _stage = Stage::SwipeToThrow;
+    bool mLeft = false;  // back to the intro: a target falling meanwhile finishes nothing
 };
 
 }  // namespace Quorvane

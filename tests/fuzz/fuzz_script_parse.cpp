@@ -53,10 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (s.action == ScriptedInput::Action::Swipe || s.action == ScriptedInput::Action::Hold) continue;
         // The recorder writes times and pixels of real sessions: check its lines over that range.
         if (s.time > 1e6 || std::fabs(from.x) > 1e6 || std::fabs(from.y) > 1e6) continue;
+        const bool key = s.action == ScriptedInput::Action::Key;
         int again = -1;
-        const auto back = ScriptedInput::Parse(ScriptedInput::Line(s.time, s.action, from, s.finger), "line", &again);
+        const auto back = ScriptedInput::Parse(
+            key ? ScriptedInput::KeyLine(s.time, s.key) : ScriptedInput::Line(s.time, s.action, from, s.finger), "line",
+            &again);
         FUZZ_CHECK(again == 0 && back.size() == 1);
-        FUZZ_CHECK(back[0].action == s.action && back[0].finger == s.finger);
+        FUZZ_CHECK(back[0].action == s.action && back[0].finger == s.finger && back[0].key == s.key);
         FUZZ_CHECK(back[0].time <= s.time + 1e-9);
     }
     return 0;

@@ -1,5 +1,5 @@
-// A target stays on its holder until something hits it, however long the round lasts and however
-// its holder levitates: rounds left alone for two minutes of game time on each levitation type.
+// A target stays on its holder until something hits it, however long the round lasts, however its
+// holder levitates and however long the frames are.
 #include <string>
 #include <vector>
 
@@ -7,6 +7,8 @@
 
 #include "RoundFixture.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Time.h"
+#include "platform/scene/SceneManager.h"
 
 namespace {
 
@@ -42,4 +44,22 @@ TEST_F(IdleTargets, StayOnTheirHoldersForTwoMinutesOnEveryLevitation) {
         }
     }
     EXPECT_EQ(fell, 0);
+}
+
+TEST_F(IdleTargets, StayOnTheirHoldersThroughLongFrames) {
+    // A slow phone or a browser tab catching up delivers frames of up to the engine's longest step;
+    // the holders rise and the targets land on them just the same.
+    for (float step : {0.2f, Quorvane::Engine::Time::kMaxStep}) {
+        for (std::uint64_t seed : {1, 2, 3, 4}) {
+            SCOPED_TRACE("frames of " + std::to_string(step) + " s, seed " + std::to_string(seed));
+            BootBare(seed);
+            engine->SetSimulatedStep(step);
+            Quorvane::Engine::SceneManager::LoadScene("Game");
+            Run(8);
+            PlayManager* round = Round();
+            ASSERT_NE(round, nullptr);
+            for (const auto& h : round->Holders()) EXPECT_FALSE(!h.holder || h.downed) << "a target fell by itself";
+            EXPECT_FALSE(round->IsOver());
+        }
+    }
 }

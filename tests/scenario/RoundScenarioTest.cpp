@@ -141,7 +141,9 @@ TEST_F(RoundScenarioTest, ATargetFallingAfterTheLastThrowCompletesTheRound) {
 // knock-downs fall less than 1.5 s apart and make a double.
 TEST_F(RoundScenarioTest, TwoKnockDownsFromTwoThrowsInsideTheWindowMakeADouble) {
     RemoteValues({{"MinTargets", 4}, {"MaxTargets", 4}});
-    PlayManager* round = PlayFromIntro(9);
+    // A layout whose far target falls quickly: on many the two falls come about 1.5 s apart, at the
+    // window's very edge.
+    PlayManager* round = PlayFromIntro(11);
     ASSERT_NE(round, nullptr);
     const auto order = FarthestFirst(*round);
     const int rates = order.front().holder->GetTargetRate() + order.back().holder->GetTargetRate();

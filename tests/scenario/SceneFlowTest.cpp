@@ -11,6 +11,7 @@
 #include "SceneFlowFixture.h"
 #include "core/AsyncLoader.h"
 #include "core/Config.h"
+#include "core/CreditsManager.h"
 #include "core/GameManager.h"
 #include "core/IProgressBar.h"
 #include "platform/base/Time.h"
@@ -245,7 +246,13 @@ TEST_F(SceneFlowTest, CreditsAndBackByTheButtons) {
     Click("Credits Button");
     ASSERT_TRUE(ReachScene("Credits", 2));
     Run(0.1);
-    EXPECT_EQ(LabelText("Credits Text"), "");  // no remote answer: nothing in the credits area
+    // No remote answer: the English thanks of our own, as the translation file words it.
+    std::ifstream english(std::string(QUORVANE_SOURCE_RESOURCES) + "/Translations/EN");
+    const auto translations = nlohmann::json::parse(english, nullptr, false);
+    ASSERT_TRUE(translations.contains(Quorvane::CreditsManager::kOfflineThanks));
+    const std::string thanks = translations[Quorvane::CreditsManager::kOfflineThanks];
+    EXPECT_FALSE(thanks.empty());
+    EXPECT_EQ(LabelText("Credits Text"), thanks);
 
     Click("Support Button");
     Run(1.5);

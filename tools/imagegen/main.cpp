@@ -1,4 +1,4 @@
-// Draws the game's images: UI icons, the rank watermarks laid on the ground and the rank pictures
+// Draws the game's images: the application's icon, UI icons, the rank watermarks laid on the ground and the rank pictures
 // shown when a new rank is reached. Shapes are signed-distance functions, so edges are smooth.
 //
 //   quorvane_imagegen RESOURCES_DIR    reads RESOURCES_DIR/Database/ranks.json for the rank images
@@ -205,6 +205,59 @@ void Trophy(const fs::path& out) {
     c.Save(out);
 }
 
+// ---- the application's icon ----
+
+// The game at a glance: an orange flying up over the meadow under a summer sky, its throw drawn as
+// a white trail. Drawn at each size from the same shapes (laid out on 512 units), so the small
+// sizes stay sharp instead of being scaled down.
+void AppIcon(const fs::path& out, int size) {
+    Canvas c(size, size);
+    const float k = static_cast<float>(size) / 512.f;
+    auto at = [k](const std::function<float(float, float)>& sdf) {
+        return [k, sdf](float x, float y) { return sdf(x / k, y / k) * k; };
+    };
+    auto tile = [](float x, float y) { return RoundRect(x, y, 256, 256, 240, 240, 100); };
+    c.Fill(at(tile), [k](float, float y) {
+        return Mix(RGBA{0.27f, 0.66f, 0.96f, 1}, RGBA{0.66f, 0.89f, 1, 1}, std::clamp(y / k / 380.f, 0.f, 1.f));
+    });
+    auto hill = [&](float x, float y) { return std::max(tile(x, y), Circle(x, y, 180, 1010, 640)); };
+    c.Fill(at(hill), [k](float, float y) {
+        return Mix(RGBA{0.36f, 0.76f, 0.31f, 1}, RGBA{0.20f, 0.55f, 0.20f, 1},
+                   std::clamp((y / k - 370) / 140.f, 0.f, 1.f));
+    });
+    // The trail: a widening curve from the lower left to the fruit, fading towards where it started.
+    auto point = [](float t) { return std::pair<float, float>{96 + t * 190, 448 - 250 * t + 40 * t * t}; };
+    auto trail = [&](float x, float y) {
+        float d = 1e9f;
+        const int pieces = 12;
+        for (int i = 0; i < pieces; ++i) {
+            auto [ax, ay] = point(static_cast<float>(i) / pieces);
+            auto [bx, by] = point(static_cast<float>(i + 1) / pieces);
+            d = std::min(d, Segment(x, y, ax, ay, bx, by, 14 + 34 * static_cast<float>(i + 1) / pieces));
+        }
+        return std::max(d, tile(x, y));
+    };
+    c.Fill(at(trail), [k](float x, float) {
+        return RGBA{1, 1, 1, 0.15f + 0.6f * std::clamp((x / k - 96) / 190.f, 0.f, 1.f)};
+    });
+    // The orange: a dark rim, a round body lit from the upper left, a leaf and a shine.
+    const float fx = 300, fy = 206, r = 122;
+    c.Fill(at([=](float x, float y) { return Circle(x, y, fx, fy, r + 12); }), RGBA{0.45f, 0.18f, 0.03f, 1});
+    c.Fill(at([=](float x, float y) { return Circle(x, y, fx, fy, r); }), [=](float x, float y) {
+        float d = std::hypot(x / k - (fx - 50), y / k - (fy - 50)) / (r * 1.9f);
+        return Mix(RGBA{1, 0.74f, 0.25f, 1}, RGBA{0.93f, 0.42f, 0.05f, 1}, std::clamp(d, 0.f, 1.f));
+    });
+    c.Fill(at([=](float x, float y) { return Circle(x, y, fx - 48, fy - 52, 30); }), RGBA{1, 1, 1, 0.45f});
+    auto leaf = [=](float x, float y) {
+        // An almond: two discs overlapping.
+        float lx = fx + 40, ly = fy - r - 6;
+        return std::max(Circle(x, y, lx - 20, ly + 24, 48), Circle(x, y, lx + 20, ly - 24, 48));
+    };
+    c.Fill(at([&](float x, float y) { return leaf(x, y) - 8; }), RGBA{0.10f, 0.33f, 0.08f, 1});
+    c.Fill(at(leaf), RGBA{0.30f, 0.70f, 0.22f, 1});
+    c.Save(out);
+}
+
 // ---- rank pictures ----
 
 struct Look {
@@ -299,6 +352,9 @@ int main(int argc, char** argv) {
     Arrow(res / "Images/UI/arrow.png");
     Speaker(res / "Images/UI/speaker.png");
     Trophy(res / "Images/UI/trophy.png");
+    // The window's icon and the desktop's (installed into the hicolor theme at these sizes).
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        AppIcon(res / "Images/Icon" / (std::to_string(size) + ".png"), size);
 
     std::ifstream in(res / "Database/ranks.json");
     if (!in) {

@@ -56,6 +56,7 @@ void Animator::Serialize(Archive& a) {
     a.Field("controller", mControllerPath);
     a.Field("speed", speed);
     a.Field("unscaledTime", unscaledTime);
+    a.Field("animatePhysics", animatePhysics);
     const std::string where = "the animator of \"" + gameObject().name() + "\"";
     if (a.IsReading()) {
         if (a.Has("states") || a.Has("parameters") || a.Has("anyState") || a.Has("defaultState")) {
@@ -264,9 +265,13 @@ void Animator::OnEnable() {
 void Animator::OnDisable() { mRunning = false; }
 
 void Animator::LateUpdate() {
-    if (!State()) return;
+    if (!State() || animatePhysics) return;
     float dt = unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     Advance(dt * speed);
+}
+
+void Animator::FixedUpdate() {
+    if (State() && animatePhysics) Advance(Time::fixedDeltaTime() * speed);
 }
 
 void Animator::Advance(float dt) {
@@ -287,7 +292,7 @@ void Animator::FireEvents(float from, float to) {
     if (!s->loop || d <= 0) {
         for (auto& e : s->events) {
             float at = std::min(e.time, std::max(d, 0.f));
-            if (from < at && at <= to && !Fire(e, entries)) return;
+            if (from < at && at <= to && !FireAt(e, at, entries)) return;
         }
         return;
     }
@@ -296,8 +301,15 @@ void Animator::FireEvents(float from, float to) {
     for (long long k = first, n = 0; static_cast<float>(k) * d <= to && n < kMaxPassesPerStep; ++k, ++n)
         for (auto& e : s->events) {
             float at = static_cast<float>(k) * d + std::min(e.time, d);
-            if (from < at && at <= to && !Fire(e, entries)) return;
+            if (from < at && at <= to && !FireAt(e, std::min(e.time, d), entries)) return;
         }
+}
+
+bool Animator::FireAt(const AnimationEvent& e, float clipTime, unsigned entries) {
+    // The handler sees the pose of the moment its event marks, not the last frame's: a long frame
+    // would otherwise have it place things where the animated object no longer is.
+    if (mRunning) ApplyPose(clipTime);
+    return Fire(e, entries);
 }
 
 bool Animator::Fire(const AnimationEvent& e, unsigned entries) {
@@ -377,6 +389,11 @@ bool Animator::TryTransitions() {
         const float now = mTime;
         mTime = chosen->exitTime * from.duration;
         if (mRunning) ApplyPose();
+        // The exit point may be reached a rounding short of an event at the clip's end: it still fires.
+        const unsigned entries = mEntries;
+        FireEvents(mEventCursor, mTime);
+        if (!IsAlive()) return true;
+        if (mEntries != entries) return true;  // a handler has moved the animator on itself
         // The time past the exit point carries into the next clip, so loops keep their beat.
         if (from.speed > 0) carry = std::max(0.f, now - mTime) / from.speed * to.speed;
         mTime = now;
@@ -398,10 +415,11 @@ const Animator::Rest& Animator::RestOf(GameObject& go) {
     return mRest.back().second;
 }
 
-void Animator::ApplyPose() {
+void Animator::ApplyPose() { ApplyPose(ClipTime()); }
+
+void Animator::ApplyPose(float at) {
     const AnimationState* s = State();
     if (!s) return;
-    const float at = ClipTime();
     const float weight = mBlend > 0 ? std::clamp(mBlendElapsed / mBlend, 0.f, 1.f) : 1.f;
     for (size_t i = 0; i < s->tracks.size(); ++i) {
         GameObject* go = Target(i);

@@ -21,7 +21,7 @@ namespace Quorvane::Engine {
 class Animator : public Behaviour {
 public:
     // Scene fields: "controller" (a path such as "Animations/holder"), or the controller inline:
-    // "parameters", "states", "anyState", "defaultState"; and "speed", "unscaledTime".
+    // "parameters", "states", "anyState", "defaultState"; and "speed", "unscaledTime", "animatePhysics".
     void Serialize(Archive& a) override;
 
     const std::shared_ptr<const AnimationController>& controller() const { return mController; }
@@ -30,6 +30,9 @@ public:
 
     float speed = 1;
     bool unscaledTime = false;  // run on while the game's time scale is 0 (menus over a paused game)
+    // Step with the physics instead of once a frame, for objects that carry bodies: a long frame would
+    // otherwise move them in one jump into whatever rests on them.
+    bool animatePhysics = false;
 
     // Parameters. A name the controller does not declare is logged once and kept all the same.
     // A trigger stays set until a transition that needs it fires (and uses it up) or ResetTrigger.
@@ -56,6 +59,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
+    void FixedUpdate() override;
 
 private:
     struct Param {
@@ -77,10 +81,12 @@ private:
     void Advance(float dt);
     void FireEvents(float from, float to);
     bool Fire(const AnimationEvent& e, unsigned entries);
+    bool FireAt(const AnimationEvent& e, float clipTime, unsigned entries);
     bool TryTransitions();
     bool Holds(const AnimationTransition& t) const;
     float ClipTime() const;
     void ApplyPose();
+    void ApplyPose(float clipTime);
     GameObject* Target(size_t track);
     const Rest& RestOf(GameObject& go);
     bool Read(const AnimationTrack& t, GameObject& go, Vector4& out) const;

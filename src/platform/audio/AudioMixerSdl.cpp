@@ -7,11 +7,13 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDriverLog.h"
 #include "platform/base/Log.h"
 
 namespace Quorvane::Engine {
 
 std::unique_ptr<AudioMixerSdl> AudioMixerSdl::Open(int frequency, int channels) {
+    AudioDriverLog::Capture();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("No audio (") + SDL_GetError() + "); sounds keep time but stay silent");
         return nullptr;

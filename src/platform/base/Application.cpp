@@ -34,7 +34,9 @@ void Application::SetHost(ApplicationHost* host) { gHost = host; }
 std::string Application::persistentDataPath() {
     auto& a = App();
     std::lock_guard lock(a.mutex);
+    if (a.dataPath.empty()) a.dataPath = DeviceShell::DefaultDataFolder();
     if (a.dataPath.empty()) {
+        // The device offers none: the XDG place by hand, or beside the working folder.
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         if (xdg && *xdg)
@@ -122,6 +124,7 @@ void Application::Quit(int exitStatus) {
     Quit();
 }
 int Application::exitStatus() { return App().exitStatus; }
+bool Application::canQuit() { return DeviceShell::CanQuit(); }
 bool Application::quitRequested() {
     bool q = App().quit;
     return q;

@@ -80,6 +80,9 @@ public:
     // Quits with an exit status for the runner (a failure the player could not play past).
     static void Quit(int exitStatus);
     static bool quitRequested();
+    // Whether the player can leave the game from inside it: not in a browser, where the page
+    // is theirs to close and a quit would only freeze it.
+    static bool canQuit();
     static int exitStatus();  // 0 unless Quit(status) said otherwise
     // Opens a web address in the system browser, without a shell. False when nothing could be started.
     static bool OpenURL(const std::string& url);

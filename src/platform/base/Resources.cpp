@@ -4,6 +4,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/base/Log.h"
+
 namespace Quorvane::Engine {
 
 namespace {
@@ -40,9 +42,20 @@ std::filesystem::path FindDefaultRoot() {
 
 std::filesystem::path Resources::Root() {
     auto& r = Res();
-    std::lock_guard lock(r.mutex);
-    if (r.root.empty()) r.root = FindDefaultRoot();
-    return r.root;
+    std::unique_lock lock(r.mutex);
+    if (!r.root.empty()) return r.root;
+    r.root = FindDefaultRoot();
+    const std::filesystem::path found = r.root;
+    lock.unlock();
+    // Said once, so a run shows which copy it plays: the installed one, or a build's.
+    std::error_code ec;
+    if (std::filesystem::is_directory(found / "Scenes", ec))
+        Log::Info("Resources: " + found.string());
+    else
+        Log::Error(
+            "No resource folder found (looked beside the executable, under the install prefix and in the "
+            "source tree); give one with --resources DIR");
+    return found;
 }
 void Resources::SetRoot(const std::filesystem::path& root) {
     auto& r = Res();

@@ -1,6 +1,9 @@
 #include "platform/input/Input.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <set>
 
@@ -19,8 +22,17 @@ struct Pending {
     Vector2 px;
 };
 
+struct KeyEntry {
+    Key key;
+    const char* name;
+};
+constexpr KeyEntry kKeys[] = {{Key::Escape, "Escape"}, {Key::Back, "Back"}};
+constexpr size_t kKeyCount = std::size(kKeys);
+
 struct State {
     std::deque<Pending> queue;
+    std::vector<Key> keyQueue;
+    std::array<bool, kKeyCount> keyDown{};
     bool focusLost = false;
     std::vector<Touch> touches;
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
@@ -35,6 +47,8 @@ State& S() {
 
 // A frame's worth of scripted or real input is a few dozen events; far more means nobody advances.
 constexpr size_t kQueueLimit = 4096;
+// A key counts once a frame however often it came, so a frame needs at most one of each.
+constexpr size_t kKeyQueueLimit = 64;
 
 void Queue(Kind kind, const Vector2& px, int pointer) {
     if (!std::isfinite(px.x) || !std::isfinite(px.y)) return;
@@ -71,6 +85,41 @@ bool Input::GetMouseButtonDown(int button) { return button == 0 && S().mouseDown
 bool Input::GetMouseButtonUp(int button) { return button == 0 && S().mouseUp; }
 Vector3 Input::mousePosition() { return {S().mousePos.x, S().mousePos.y, 0.f}; }
 Vector2 Input::screenSize() { return Camera::screenSize(); }
+bool Input::GetKeyDown(Key key) {
+    const auto i = static_cast<size_t>(key);
+    return i < kKeyCount && S().keyDown[i];
+}
+
+void Input::PressKey(Key key) {
+    auto& q = S().keyQueue;
+    if (q.size() < kKeyQueueLimit && static_cast<size_t>(key) < kKeyCount) q.push_back(key);
+}
+
+const char* Input::KeyName(Key key) {
+    for (const KeyEntry& k : kKeys)
+        if (k.key == key) return k.name;
+    return "?";
+}
+
+std::optional<Key> Input::KeyNamed(const std::string& name) {
+    auto same = [&](const char* known) {
+        return std::equal(name.begin(), name.end(), known, known + std::strlen(known), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    for (const KeyEntry& k : kKeys)
+        if (same(k.name)) return k.key;
+    return std::nullopt;
+}
+
+std::string Input::KeyNames() {
+    std::string text;
+    for (size_t i = 0; i < kKeyCount; ++i) {
+        if (i > 0) text += i + 1 == kKeyCount ? " or " : ", ";
+        text += kKeys[i].name;
+    }
+    return text;
+}
 
 void Input::Press(const Vector2& px, int pointer) { Queue(Kind::Down, px, pointer); }
 void Input::Move(const Vector2& px, int pointer) { Queue(Kind::Move, px, pointer); }
@@ -94,6 +143,9 @@ void Input::Advance() {
         before.push_back(t.position);
     }
     s.mouseDown = s.mouseUp = false;
+    s.keyDown = {};
+    for (Key k : s.keyQueue) s.keyDown[static_cast<size_t>(k)] = true;
+    s.keyQueue.clear();
 
     if (s.focusLost) {
         s.focusLost = false;

@@ -10,6 +10,11 @@
 // are dropped. A pointer goes down for at least one frame: a press and a release that arrive in
 // the same frame show as Began in one frame and Ended in the next, and the press frame shows the
 // position it went down at, with the moves that came along in the next.
+//
+// Keys are only the few the game answers to. A key pressed between two frames is down in the
+// next frame, for that frame only; held keys do not repeat.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/Application.h"
@@ -26,6 +31,9 @@ struct Touch {
     TouchPhase phase = TouchPhase::Canceled;
 };
 
+// Escape on a keyboard; Back is a phone's back button, which SDL reports as a key.
+enum class Key { Escape, Back };
+
 class Input {
 public:
     // What the game reads, fixed for the whole frame.
@@ -40,6 +48,7 @@ public:
     static bool GetMouseButtonUp(int button);    // came up this frame
     static Vector3 mousePosition();              // z is 0
     static Vector2 screenSize();                 // the drawable area in pixels
+    static bool GetKeyDown(Key key);             // went down this frame
 
     // Feeding the state. Pointer ids are small numbers; on a desktop only pointer 0 counts.
     static void Press(const Vector2& px, int pointer = 0);
@@ -48,6 +57,14 @@ public:
     // Focus lost or the app went to the background: every touch is Canceled and the mouse button
     // goes up without a GetMouseButtonUp (nothing should read it as a release at the pointer).
     static void LoseFocus();
+    static void PressKey(Key key);
+
+    // "Escape", "Back": the names scripts and recordings use.
+    static const char* KeyName(Key key);
+    // The key of a name, in any case; none for a name no key has.
+    static std::optional<Key> KeyNamed(const std::string& name);
+    // The names of every key, for messages: "Escape or Back".
+    static std::string KeyNames();
 
     // The engine's side: once a frame, before anything reads input.
     static void Advance();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include <SDL2/SDL.h>
 
@@ -20,6 +21,18 @@ constexpr int64_t kMouse = INT64_MIN;  // the mouse, among SDL's finger ids
 enum { kPointerDown, kPointerMove, kPointerUp };
 
 double Now() { return EngineCore::HasCurrent() ? EngineCore::Current().unscaledTime() : 0.0; }
+
+// The keys the game answers to, by SDL's key codes (the layout's keys, not their places).
+std::optional<Key> KeyOf(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Back;
+        default:
+            return std::nullopt;
+    }
+}
 }  // namespace
 
 InputSystem::InputSystem(const EngineOptions& options) {
@@ -82,6 +95,14 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
                     : e.type == SDL_FINGERUP ? kPointerUp
                                              : kPointerMove,
                     e.tfinger.fingerId, FingerPixels(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_KEYDOWN:
+            // A held key repeats; the game wants the press.
+            if (e.key.repeat) return;
+            if (auto key = KeyOf(e.key.keysym.sym)) {
+                Input::PressKey(*key);
+                if (mRecording) Record(ScriptedInput::KeyLine(Now(), *key));
+            }
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Paused(true);

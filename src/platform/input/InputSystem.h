@@ -1,5 +1,5 @@
 #pragma once
-// Feeds Input: SDL's fingers and mouse from the window's event pump, and the scripted input of
+// Feeds Input: SDL's fingers, mouse and keys from the window's event pump, and the scripted input of
 // `--input`; writes what the player does to `--record`. Advances the input state at the start
 // of each frame, after the window has pumped its events.
 #include <cstdint>

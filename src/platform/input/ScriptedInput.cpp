@@ -98,6 +98,8 @@ const char* ScriptedInput::ActionName(Action a) {
             return "hold";
         case Action::Click:
             return "click";
+        case Action::Key:
+            return "key";
     }
     return "?";
 }
@@ -190,6 +192,17 @@ bool ReadClick(const std::string& line, Step& st, std::string& why) {
     return true;
 }
 
+bool ReadKey(const Words& w, Step& st, std::string& why) {
+    st.action = Action::Key;
+    if (w.size() != 3)
+        return Reject(why, "'key' needs the name of one key (" + Input::KeyNames() + "), got " +
+                               std::to_string(w.size() - 2) + " words");
+    auto key = Input::KeyNamed(w[2]);
+    if (!key) return Reject(why, "unknown key \"" + w[2] + "\" (" + Input::KeyNames() + ")");
+    st.key = *key;
+    return true;
+}
+
 // A line's step from its words: the time, the action word, what the action takes.
 bool ReadStep(const std::string& line, const Words& w, Step& st, std::string& why) {
     auto time = Number(w[0]);
@@ -199,9 +212,10 @@ bool ReadStep(const std::string& line, const Words& w, Step& st, std::string& wh
     if (w.size() < 2) return Reject(why, "an action is missing after the time");
     const std::string& verb = w[1];
     if (verb == "click") return ReadClick(line, st, why);
+    if (verb == "key") return ReadKey(w, st, why);
     for (const PointerSyntax& syntax : kPointerActions)
         if (verb == syntax.word) return ReadPointer(syntax, w, st, why);
-    return Reject(why, "unknown action \"" + verb + "\" (press, release, move, swipe, hold or click)");
+    return Reject(why, "unknown action \"" + verb + "\" (press, release, move, swipe, hold, click or key)");
 }
 
 // The line without its comment, trimmed.
@@ -333,6 +347,9 @@ void ScriptedInput::Update(double now) {
                 Input::Release(c, 0);
                 break;
             }
+            case Action::Key:
+                Input::PressKey(s.key);
+                break;
         }
     }
 }
@@ -341,13 +358,23 @@ bool ScriptedInput::finished() { return P().next >= P().steps.size() && P().acti
 
 void ScriptedInput::Clear() { P() = Player{}; }
 
-std::string ScriptedInput::Line(double time, Action action, const Vector2& px, int finger) {
-    // Rounded down, so playback never puts an event into a later frame than the one it came in.
+namespace {
+// Rounded down, so playback never puts an event into a later frame than the one it came in.
+std::string Seconds(double time) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", std::floor(time * 1000.0 + 1e-6) / 1000.0);
-    std::string s = std::string(t) + " " + ActionName(action) + " " + Num(px.x) + " " + Num(px.y);
+    return t;
+}
+}  // namespace
+
+std::string ScriptedInput::Line(double time, Action action, const Vector2& px, int finger) {
+    std::string s = Seconds(time) + " " + ActionName(action) + " " + Num(px.x) + " " + Num(px.y);
     if (finger != 0) s += " finger " + std::to_string(finger);
     return s;
+}
+
+std::string ScriptedInput::KeyLine(double time, Key key) {
+    return Seconds(time) + " " + ActionName(Action::Key) + " " + Input::KeyName(key);
 }
 
 }  // namespace Quorvane::Engine

@@ -10,6 +10,7 @@
 //   1.0 swipe 540 200 560 1200 0.25   press, glide over 0.25 s, release at the end point
 //   2.0 hold 540 300 0.8         press and keep still for 0.8 s, then release
 //   3.0 click PlayButton         press and release at the centre of the active UI object so named
+//   4.0 key Escape               a key goes down (Escape, or Back: a phone's back button)
 //
 // A coordinate may be a percentage of the screen ("50%"). Pointer actions take an optional
 // "finger N" at the end (default 0) for multi-touch scripts. Events go through Input like real
@@ -20,12 +21,13 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/input/Input.h"
 
 namespace Quorvane::Engine {
 
 class ScriptedInput {
 public:
-    enum class Action { Press, Release, Move, Swipe, Hold, Click };
+    enum class Action { Press, Release, Move, Swipe, Hold, Click, Key };
 
     // A coordinate pair; each part in pixels or as a fraction of the screen.
     struct Point {
@@ -37,9 +39,10 @@ public:
     struct Step {
         double time = 0;
         Action action = Action::Press;
-        Point from, to;      // `to` for swipes
-        float duration = 0;  // swipes and holds
-        std::string target;  // clicks: the object's name
+        Point from, to;                         // `to` for swipes
+        float duration = 0;                     // swipes and holds
+        std::string target;                     // clicks: the object's name
+        Engine::Key key = Engine::Key::Escape;  // keys
         int finger = 0;
         std::string source;  // where it came from, for messages
         int line = 0;
@@ -58,8 +61,9 @@ public:
     static bool finished();  // nothing queued and no gesture in progress
     static void Clear();
 
-    // One line of the format, as the recorder writes it (no newline).
+    // One line of the format, as the recorder writes it (no newline): a pointer's, or a key's.
     static std::string Line(double time, Action action, const Vector2& px, int finger = 0);
+    static std::string KeyLine(double time, Key key);
     static const char* ActionName(Action a);
 
     // Where a click on a named object lands (screen pixels), or none when no such object is shown.

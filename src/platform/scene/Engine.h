@@ -38,6 +38,7 @@ struct EngineOptions {
     std::string firstScene = "Loader";
     std::optional<uint64_t> seed;
     int width = 540, height = 960;
+    bool sizeAsked = false;  // a desktop window takes width x height, not its display's fit or its last place
     DeviceType device = DeviceType::Desktop;
     bool simulatedClock = true;  // fixed 1/30 s a frame, no sleeping
     std::string screenshotPath;  // windowed or offscreen drawing writes a PNG

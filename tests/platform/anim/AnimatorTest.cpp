@@ -21,7 +21,11 @@ namespace {
 class AnimatorTestProbe : public Behaviour {
 public:
     int pings = 0, instantiated = 0;
-    void Ping() { ++pings; }
+    float pingHeight = -1;
+    void Ping() {
+        ++pings;
+        pingHeight = transform().localPosition().y;
+    }
     void OnInstantiated() { ++instantiated; }
 };
 QV_REGISTER_COMPONENT(AnimatorTestProbe, QV_METHOD(AnimatorTestProbe, Ping),
@@ -170,6 +174,33 @@ TEST_F(AnimatorTest, ClipEventCallsItsMethodOncePerPass) {
                                          << c.eventTime;
         Destroy(&a->gameObject());
     }
+}
+
+TEST_F(AnimatorTest, EventHandlerSeesThePoseOfTheEventsMomentOnALongFrame) {
+    // A holder's rise calls out at its top; a slow frame that jumps past the event must not let the
+    // handler place its target at the last frame's height.
+    Start();
+    engine->SetSimulatedStep(0.3f);
+    auto* a = Animated(R"({"states": [{"name": "rise", "duration": 2,
+        "tracks": {"position": [[0, [0, 0, 0]], [1, [0, 1, 0]], [2, [0, 2, 0]]]},
+        "events": [{"time": 1, "method": "Ping"}]}]})");
+    Frames(5);
+    EXPECT_EQ(probe->pings, 1);
+    EXPECT_NEAR(probe->pingHeight, 1, 1e-4);
+    EXPECT_NEAR(Pos(a).y, 1.5, 1e-4);  // and the frame still ends at its own time
+}
+
+TEST_F(AnimatorTest, EventAtTheEndOfAClipFiresOnceBeforeItsExitAtFixedSteps) {
+    // 30 steps of 0.02 s add up to a rounding short of 0.6, close enough for the exit to be taken.
+    Start();
+    auto* a = Animated(R"({"states": [
+        {"name": "rise", "duration": 0.6, "events": [{"time": 0.6, "method": "Ping"}],
+         "transitions": [{"to": "rest", "exitTime": 1}]},
+        {"name": "rest"}]})");
+    a->animatePhysics = true;
+    Seconds(2.0);
+    EXPECT_EQ(a->currentState(), "rest");
+    EXPECT_EQ(probe->pings, 1);
 }
 
 TEST_F(AnimatorTest, EventWithNoTakerIsLoggedOnce) {
@@ -422,8 +453,11 @@ TEST_F(AnimatorTest, BadControllerDataIsLoggedAndLeftOut) {
     Log::Clear();
     EXPECT_FALSE(AnimationController::Parse(nlohmann::json::array(), "\"list\""));
     EXPECT_TRUE(Log::Contains("Animation controller \"list\" is not a JSON object"));
+    Resources::SetRoot(mRes);  // no engine runs here to point the resources at the test's folder
     Resource("Animations/broken.json", "{\"states\": [");
+    Log::Clear();
     EXPECT_FALSE(AnimationController::Load("Animations/broken"));
+    ASSERT_FALSE(Log::Entries().empty());
     EXPECT_EQ(Log::Entries().back().level, LogLevel::Error);
     EXPECT_FALSE(AnimationController::Load("Animations/none"));
 }

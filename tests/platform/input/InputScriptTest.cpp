@@ -32,10 +32,12 @@ TEST(InputScriptParse, ReadsEveryActionCommentsPercentagesAndFingers) {
 1.0 swipe 540 200 560 1200 0.25
 2 hold 10 20 0.8 finger 2
 3.0 click Play Button
+4 key Escape
+4.5 key back   # a phone's back button, in any case
 )",
                                       "t.txt", &errors);
     EXPECT_EQ(errors, 0);
-    ASSERT_EQ(steps.size(), 6u);
+    ASSERT_EQ(steps.size(), 8u);
     EXPECT_EQ(steps[0].action, Action::Press);
     EXPECT_DOUBLE_EQ(steps[0].time, 0.5);
     EXPECT_EQ(steps[0].from.Resolve({1080, 1920}), Vector2(540, 300));
@@ -49,6 +51,10 @@ TEST(InputScriptParse, ReadsEveryActionCommentsPercentagesAndFingers) {
     EXPECT_FLOAT_EQ(steps[4].duration, 0.8f);
     EXPECT_EQ(steps[5].action, Action::Click);
     EXPECT_EQ(steps[5].target, "Play Button");
+    EXPECT_EQ(steps[6].action, Action::Key);
+    EXPECT_EQ(steps[6].key, Key::Escape);
+    EXPECT_DOUBLE_EQ(steps[6].time, 4);
+    EXPECT_EQ(steps[7].key, Key::Back);
     EXPECT_TRUE(Log::Entries().empty());
 }
 
@@ -86,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"0.2 hold 1 2 -0.5", "the duration \"-0.5\""},
                       BadLine{"0.2 hold 1 2 nan", "the duration \"nan\""},
                       BadLine{"0.2 press 1 2 finger x", "\"finger\" needs a whole number"},
-                      BadLine{"0.2 click", "'click' needs the name"}, BadLine{"1e999 press 1 2", "is not a time"}));
+                      BadLine{"0.2 click", "'click' needs the name"}, BadLine{"1e999 press 1 2", "is not a time"},
+                      BadLine{"0.2 key", "'key' needs the name of one key (Escape or Back), got 0 words"},
+                      BadLine{"0.2 key Escape Back", "'key' needs the name of one key (Escape or Back), got 2 words"},
+                      BadLine{"0.2 key Escape finger 1", "got 3 words"},
+                      BadLine{"0.2 key Enter", "unknown key \"Enter\" (Escape or Back)"},
+                      BadLine{"key Escape", "\"key\" is not a time in seconds"}));
 
 TEST(InputScriptParse, GarbageNeverCrashesAndEveryLineIsEitherReadOrReported) {
     Log::SetConsole(false);
@@ -122,6 +133,28 @@ protected:
     void TearDown() override {
         Application::deviceType(DeviceType::Desktop);
         EngineTest::TearDown();
+    }
+    // A new run over the test's scene, recording to `record` when it is named.
+    EngineOptions RunOptions(DeviceType device, const std::string& record = {}) const {
+        EngineOptions o;
+        o.resourcesDir = mRes.string();
+        o.dataDir = mData.string();
+        o.firstScene = "Main";
+        o.device = device;
+        if (!record.empty()) o.recordPath = (mData / record).string();
+        return o;
+    }
+    void Restart(const EngineOptions& o) {
+        engine.reset();
+        engine = std::make_unique<EngineCore>(o);
+        engine->Boot();
+        Camera::screenSize({540, 960});
+    }
+    std::string Recorded(const EngineOptions& o) const {
+        std::ifstream in(o.recordPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     struct Seen {
         TouchPhase phase;
@@ -202,16 +235,8 @@ TEST_F(InputScript, ClickPressesTheCentreOfANamedElementAndMissingNamesAreReport
 
 TEST_F(InputScript, RecordingOfSdlInputPlaysBackTheSamePhases) {
     // A windowed run with --record; the SDL events are made up here.
-    engine.reset();
-    EngineOptions o;
-    o.resourcesDir = mRes.string();
-    o.dataDir = mData.string();
-    o.firstScene = "Main";
-    o.device = DeviceType::Handheld;
-    o.recordPath = (mData / "rec.txt").string();
-    engine = std::make_unique<EngineCore>(o);
-    engine->Boot();
-    Camera::screenSize({540, 960});
+    EngineOptions o = RunOptions(DeviceType::Handheld, "rec.txt");
+    Restart(o);
     auto* sys = engine->GetSystem<InputSystem>();
     ASSERT_TRUE(sys);
     auto finger = [&](Uint32 type, float x, float y) {
@@ -242,21 +267,16 @@ TEST_F(InputScript, RecordingOfSdlInputPlaysBackTheSamePhases) {
     note(live);
     engine.reset();
 
-    std::ifstream in(o.recordPath);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = Recorded(o);
     int errors = 0;
-    auto steps = ScriptedInput::Parse(text.str(), "rec.txt", &errors);
-    EXPECT_EQ(errors, 0) << text.str();
-    ASSERT_EQ(steps.size(), 5u) << text.str();  // press, three moves, release
+    auto steps = ScriptedInput::Parse(text, "rec.txt", &errors);
+    EXPECT_EQ(errors, 0) << text;
+    ASSERT_EQ(steps.size(), 5u) << text;  // press, three moves, release
     EXPECT_EQ(steps.front().action, Action::Press);
     EXPECT_EQ(steps.back().action, Action::Release);
 
-    o.recordPath.clear();
-    engine = std::make_unique<EngineCore>(o);
-    engine->Boot();
-    Camera::screenSize({540, 960});
-    ASSERT_TRUE(ScriptedInput::Load(text.str(), "rec.txt"));
+    Restart(RunOptions(DeviceType::Handheld));
+    ASSERT_TRUE(ScriptedInput::Load(text, "rec.txt"));
     std::vector<std::pair<TouchPhase, Vector2>> replay;
     for (int i = 0; i < 12; ++i) {
         Frames(1);
@@ -268,6 +288,62 @@ TEST_F(InputScript, RecordingOfSdlInputPlaysBackTheSamePhases) {
         EXPECT_NEAR(replay[i].second.x, live[i].second.x, 0.051f) << i;
         EXPECT_NEAR(replay[i].second.y, live[i].second.y, 0.051f) << i;
     }
+}
+
+TEST_F(InputScript, KeysPlayOnTheirFrameAndRecordedKeysPlayBackTheSame) {
+    const EngineOptions o = RunOptions(DeviceType::Desktop, "keys.txt");
+    Restart(o);
+    auto* sys = engine->GetSystem<InputSystem>();
+    ASSERT_TRUE(sys);
+    auto key = [&](SDL_Keycode code, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        e.key.repeat = repeat;
+        sys->HandleSdlEvent(e);
+    };
+    // The frames in which Escape and Back are down.
+    std::vector<int> escape, back;
+    auto note = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frames(1);
+            if (Input::GetKeyDown(Key::Escape)) escape.push_back(engine->frameCount());
+            if (Input::GetKeyDown(Key::Back)) back.push_back(engine->frameCount());
+        }
+    };
+    note(3);
+    key(SDLK_ESCAPE);
+    key(SDLK_ESCAPE, 1);  // held: not recorded
+    note(3);
+    key(SDLK_q);  // no key of the game's: not recorded
+    key(SDLK_AC_BACK);
+    note(4);
+    engine.reset();
+    ASSERT_EQ(escape.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    const std::vector<int> liveEscape = escape, liveBack = back;
+
+    const std::string text = Recorded(o);
+    int errors = 0;
+    auto steps = ScriptedInput::Parse(text, "keys.txt", &errors);
+    EXPECT_EQ(errors, 0) << text;
+    ASSERT_EQ(steps.size(), 2u) << text;
+    EXPECT_EQ(steps[0].key, Key::Escape);
+    EXPECT_EQ(steps[1].key, Key::Back);
+    EXPECT_NE(text.find(" key Escape\n"), std::string::npos) << text;
+
+    // Played back from the start of a new run: the same keys, as many frames apart. A recorded time
+    // is rounded down, so a key may come a frame sooner than it did, never later.
+    Restart(RunOptions(DeviceType::Desktop));
+    ASSERT_TRUE(ScriptedInput::Load(text, "keys.txt"));
+    escape.clear();
+    back.clear();
+    note(10);
+    ASSERT_EQ(escape.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0] - escape[0], liveBack[0] - liveEscape[0]);
+    EXPECT_LE(escape[0], liveEscape[0]);
+    EXPECT_GE(escape[0], liveEscape[0] - 1);
 }
 
 }  // namespace

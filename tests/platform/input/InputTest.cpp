@@ -1,5 +1,5 @@
-// The input state: touch phases frame by frame, the mouse, what each device type shows, and how
-// SDL's fingers and mouse map onto it.
+// The input state: touch phases frame by frame, the mouse, the keys, what each device type shows,
+// and how SDL's fingers, mouse and keys map onto it.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -283,6 +283,54 @@ TEST_F(InputState, OnADesktopTheMouseCountsAndFocusLossLiftsIt) {
     sys->HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
     Frames(1);
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
+}
+
+SDL_Event KeyDown(SDL_Keycode key, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat;
+    return e;
+}
+
+// Down in the frame after the press and only then; a held key's repeats are not presses, nor are
+// keys the game has no use for.
+TEST_F(InputState, SdlKeysAreDownForOneFrameAndRepeatsAndOtherKeysAreDropped) {
+    auto* sys = engine->GetSystem<InputSystem>();
+    ASSERT_NE(sys, nullptr);
+    auto down = [] { return std::make_pair(Input::GetKeyDown(Key::Escape), Input::GetKeyDown(Key::Back)); };
+    using Seen = std::pair<bool, bool>;
+
+    sys->HandleSdlEvent(KeyDown(SDLK_ESCAPE));
+    EXPECT_EQ(down(), Seen(false, false));  // not before the frame
+    Frames(1);
+    EXPECT_EQ(down(), Seen(true, false));
+    sys->HandleSdlEvent(KeyDown(SDLK_ESCAPE, 1));
+    Frames(1);
+    EXPECT_EQ(down(), Seen(false, false));
+
+    sys->HandleSdlEvent(KeyDown(SDLK_AC_BACK));
+    sys->HandleSdlEvent(KeyDown(SDLK_AC_BACK));  // twice in a frame is still one frame down
+    Frames(1);
+    EXPECT_EQ(down(), Seen(false, true));
+    Frames(1);
+    EXPECT_EQ(down(), Seen(false, false));
+
+    for (SDL_Keycode other : {SDLK_a, SDLK_RETURN, SDLK_F11, SDLK_BACKSPACE}) sys->HandleSdlEvent(KeyDown(other));
+    Frames(1);
+    EXPECT_EQ(down(), Seen(false, false));
+}
+
+TEST(InputKeys, NamesReadInAnyCaseAndUnknownNamesAreNone) {
+    for (Key key : {Key::Escape, Key::Back}) {
+        SCOPED_TRACE(Input::KeyName(key));
+        EXPECT_EQ(Input::KeyNamed(Input::KeyName(key)), key);
+    }
+    EXPECT_EQ(Input::KeyNamed("escape"), Key::Escape);
+    EXPECT_EQ(Input::KeyNamed("BACK"), Key::Back);
+    for (const char* unknown : {"", "Esc", "Escapes", "Enter", "Back "})
+        EXPECT_EQ(Input::KeyNamed(unknown), std::nullopt) << unknown;
+    EXPECT_EQ(Input::KeyNames(), "Escape or Back");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The browser's answers: the first of its preferred languages, and a new tab for an address.
+// The browser's answers: the first of its preferred languages, the data folder the page mounts, a
+// new tab for an address, and no quitting: the tab is the player's to close.
 #include "platform/base/DeviceShell.h"
 
 #include <emscripten.h>
@@ -25,6 +26,10 @@ std::string PreferredLocale() {
     return text ? std::string(text) : std::string();
 }
 
+// The page's folder on IndexedDB comes through XDG_DATA_HOME (web/runtime.js), which Application
+// reads itself.
+std::string DefaultDataFolder() { return ""; }
+
 bool OpenWebAddress(const std::string& url, std::string& reason) {
     // noopener: the new page gets no handle back to the game's.
     const int opened = EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") ? 1 : 0; }, url.c_str());
@@ -33,5 +38,7 @@ bool OpenWebAddress(const std::string& url, std::string& reason) {
     reason.clear();
     return true;
 }
+
+bool CanQuit() { return false; }
 
 }  // namespace Quorvane::Engine::DeviceShell

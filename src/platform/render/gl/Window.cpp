@@ -2,13 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/Application.h"
+#include "platform/base/DataFiles.h"
+#include "platform/base/Log.h"
 #include "platform/render/gl/GlApi.h"
+#include "platform/render/gl/WindowIcon.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SdlEvents.h"
 
@@ -20,6 +26,71 @@ Window* gCurrent = nullptr;
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// Portrait, as on a phone held upright.
+constexpr int kUnitWide = 9, kUnitHigh = 16;
+// The kept place is a few dozen bytes; anything much larger is not ours.
+constexpr std::size_t kMaxPlaceBytes = 4096;
+// Kept values past these are not a window's: a broken or hand-edited file.
+constexpr int kMaxSide = 8192, kMaxOffset = 65536;
+
+ScreenRect Centred(const ScreenRect& area, int width, int height) {
+    return {area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height};
+}
+
+bool Contains(const ScreenRect& area, int x, int y) {
+    return x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height;
+}
+
+bool Inside(const ScreenRect& area, const ScreenRect& r) {
+    return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+           r.y + r.height <= area.y + area.height;
+}
+
+std::string SizeText(const ScreenRect& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
+std::string RectText(const ScreenRect& r) {
+    return SizeText(r) + " at (" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
+}
+
+// How many event pumps (frames) a fitted window waits for its window manager's frame to be known.
+constexpr int kFrameChecks = 60;
+
+// Every display's usable area (less the panels and docks), by SDL's display index; an empty one
+// for a display that reports none.
+std::vector<ScreenRect> UsableAreas() {
+    std::vector<ScreenRect> areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) r = {};
+        areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
+std::filesystem::path PlaceFile() {
+    return std::filesystem::path(Application::persistentDataPath()) / Window::kPlaceFile;
+}
+
+// The place kept last time, if any. A file that cannot be read is moved aside, so nothing is lost;
+// `mayWrite` is false when it could not be, so that it is not overwritten either.
+std::optional<WindowPlace> ReadKeptPlace(bool& mayWrite) {
+    mayWrite = true;
+    const std::filesystem::path file = PlaceFile();
+    const auto read = DataFiles::Read(file, kMaxPlaceBytes);
+    if (read.status == DataFiles::Status::Missing) return std::nullopt;
+    std::string why = read.error;
+    if (read) {
+        std::string parseWhy;
+        if (auto place = Window::ParsePlace(read.bytes, parseWhy)) return place;
+        why = file.string() + " is not a window place: " + parseWhy;
+    }
+    const std::filesystem::path aside = DataFiles::KeepAside(file);
+    mayWrite = !aside.empty();
+    Log::Warning(why + (mayWrite ? "; it is kept as " + aside.string() : "; it is left as it is and not written over") +
+                 ", and the window opens at its default place");
+    return std::nullopt;
 }
 
 // Mesa unloads its driver when the last context goes, and LeakSanitizer then reports what the
@@ -133,11 +204,10 @@ struct GlWindow {
 // A window with a current context of one kind; none, with the reason in lastError, when the
 // driver has no such context. The EGL configuration is chosen with the window, so each attempt
 // gets a window of its own.
-GlWindow TryContext(const Attempt& a, const EngineOptions& options, std::string& lastError) {
+GlWindow TryContext(const Attempt& a, const ScreenRect& at, std::string& lastError) {
     SetContextAttributes(a);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    SDL_Window* sw = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                      options.height, flags);
+    SDL_Window* sw = SDL_CreateWindow("Quorvane", at.x, at.y, at.width, at.height, flags);
     if (!sw) {
         lastError = SDL_GetError();
         return {};
@@ -193,9 +263,27 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
     w->mHandheld = options.device == DeviceType::Handheld;
     w->mMainThread = std::this_thread::get_id();
 
+    // Where it opens: the size asked for, centred, unless a desktop window fits its display.
+    ScreenRect at{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), options.width,
+                  options.height};
+    std::optional<WindowPlace> chosen;
+    std::string how;
+#ifdef __EMSCRIPTEN__
+    const bool fit = false;  // the page sizes the canvas
+#else
+    const bool fit = !w->mOffscreen && !options.sizeAsked;
+#endif
+    std::vector<ScreenRect> usable;
+    if (fit) usable = UsableAreas();
+    if (!usable.empty()) {
+        w->mKeptPlace = ReadKeptPlace(w->mRemember);
+        chosen = ChoosePlace(usable, w->mKeptPlace, how);
+        at = chosen->rect;
+    }
+
     std::string lastError = "no attempt made";
     for (const Attempt& a : Attempts(options.forceGles)) {
-        const GlWindow made = TryContext(a, options, lastError);
+        const GlWindow made = TryContext(a, at, lastError);
         if (!made.window) continue;
         w->mWindow = made.window;
         w->mContext = made.context;
@@ -210,7 +298,24 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
         return nullptr;
     }
     SetSwapInterval(w->mOffscreen);
+#ifndef __EMSCRIPTEN__
+    w->mIcon = WindowIcon::Apply(w->mWindow);  // a browser tab shows the page's icon instead
+#endif
     w->mDescription = Describe(w->mGles, driver);
+    if (chosen) {
+        w->mWindowed = w->place().rect;
+        Log::Info("Window " + RectText(w->mWindowed) + ": " + how + (chosen->fullScreen ? "; full screen" : ""));
+        // The window manager's frame is known a little after the window shows; until then the
+        // window may sit a frame's height off where it was put.
+        const int display = SDL_GetWindowDisplayIndex(w->mWindow);
+        w->mIntended = chosen->rect;
+        w->mFitted = display >= 0 && display < static_cast<int>(usable.size()) &&
+                     chosen->rect == FitPortrait(usable[static_cast<size_t>(display)]);
+        if (w->mFitted) w->mFrameArea = usable[static_cast<size_t>(display)];
+        w->mFrameChecks = kFrameChecks;
+        w->CheckFrame();
+        if (chosen->fullScreen) w->ToggleFullScreen();
+    }
 
     SDL_GetEventFilter(&w->mPreviousFilter, &w->mPreviousFilterData);
     SDL_SetEventFilter(&Window::Filter, w.get());
@@ -219,6 +324,7 @@ std::unique_ptr<Window> Window::Open(const EngineOptions& options, std::string& 
 }
 
 Window::~Window() {
+    KeepPlace();
     if (gCurrent == this) {
         SDL_SetEventFilter(mPreviousFilter, mPreviousFilterData);
         gCurrent = nullptr;
@@ -235,6 +341,159 @@ Vector2 Window::drawableSize() const {
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(mWindow); }
+
+WindowPlace Window::place() const {
+    WindowPlace p;
+    SDL_GetWindowPosition(mWindow, &p.rect.x, &p.rect.y);
+    SDL_GetWindowSize(mWindow, &p.rect.width, &p.rect.height);
+    p.fullScreen = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    return p;
+}
+
+ScreenRect Window::FitPortrait(const ScreenRect& usable) {
+    const int units = std::max({std::min(usable.width / kUnitWide, usable.height / kUnitHigh),
+                                kSmallest.width / kUnitWide, kSmallest.height / kUnitHigh});
+    ScreenRect r = Centred(usable, units * kUnitWide, units * kUnitHigh);
+    // Larger than a tiny display, the title bar at least stays on it.
+    r.x = std::max(r.x, usable.x);
+    r.y = std::max(r.y, usable.y);
+    return r;
+}
+
+WindowPlace Window::ChoosePlace(const std::vector<ScreenRect>& usable, const std::optional<WindowPlace>& kept,
+                                std::string& how) {
+    const ScreenRect main = usable.empty() ? ScreenRect{} : usable.front();
+    std::string note;
+    if (kept) {
+        const ScreenRect& r = kept->rect;
+        for (size_t i = 0; i < usable.size(); ++i) {
+            const ScreenRect& area = usable[i];
+            if (!Contains(area, r.x + r.width / 2, r.y + r.height / 2)) continue;
+            const std::string display = "display " + std::to_string(i);
+            if (r.width > area.width || r.height > area.height) {
+                how = "the largest portrait size for the usable " + SizeText(area) + " of " + display +
+                      ", smaller now than the size of last time";
+                return {FitPortrait(area), kept->fullScreen};
+            }
+            if (Inside(area, r)) {
+                how = "as it was last time";
+                return *kept;
+            }
+            // Sticking out (a display's panel grew, say): moved just far enough to be whole again.
+            how = "the size of last time, moved onto " + display;
+            const ScreenRect moved{std::clamp(r.x, area.x, area.x + area.width - r.width),
+                                   std::clamp(r.y, area.y, area.y + area.height - r.height), r.width, r.height};
+            return {moved, kept->fullScreen};
+        }
+        note = "; the place of last time is on no display now";
+    }
+    how = "the largest portrait size for the usable " + SizeText(main) + " of display 0" + note;
+    return {FitPortrait(main), kept && kept->fullScreen};
+}
+
+std::string Window::PlaceText(const WindowPlace& place) {
+    nlohmann::ordered_json j;
+    j["x"] = place.rect.x;
+    j["y"] = place.rect.y;
+    j["width"] = place.rect.width;
+    j["height"] = place.rect.height;
+    j["fullScreen"] = place.fullScreen;
+    return j.dump() + "\n";
+}
+
+std::optional<WindowPlace> Window::ParsePlace(const std::string& text, std::string& why) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        why = "it is not JSON";
+        return std::nullopt;
+    }
+    if (!j.is_object()) {
+        why = "it is not a JSON object";
+        return std::nullopt;
+    }
+    WindowPlace place;
+    struct Field {
+        const char* name;
+        int* value;
+        int least, most;
+    };
+    const Field fields[] = {{"x", &place.rect.x, -kMaxOffset, kMaxOffset},
+                            {"y", &place.rect.y, -kMaxOffset, kMaxOffset},
+                            {"width", &place.rect.width, 16, kMaxSide},
+                            {"height", &place.rect.height, 16, kMaxSide}};
+    for (const Field& f : fields) {
+        const auto it = j.find(f.name);
+        if (it == j.end() || !it->is_number_integer() || it->get<long long>() < f.least ||
+            it->get<long long>() > f.most) {
+            why = std::string("\"") + f.name + "\" is not a whole number from " + std::to_string(f.least) + " to " +
+                  std::to_string(f.most);
+            return std::nullopt;
+        }
+        *f.value = it->get<int>();
+    }
+    if (const auto it = j.find("fullScreen"); it != j.end()) {
+        if (!it->is_boolean()) {
+            why = "\"fullScreen\" is not true or false";
+            return std::nullopt;
+        }
+        place.fullScreen = it->get<bool>();
+    }
+    return place;
+}
+
+void Window::CheckFrame() {
+    if (mFrameChecks <= 0) return;
+    --mFrameChecks;
+    if (SDL_GetWindowFlags(mWindow) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+    // Nothing known yet, or no window manager to draw a frame: try again next time.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0)
+        return;
+    mFrameChecks = 0;
+    // Where the window was put, as the window's own area; a fitted one fits its frame in as well.
+    ScreenRect want = mIntended;
+    const ScreenRect frame{want.x - left, want.y - top, want.width + left + right, want.height + top + bottom};
+    const ScreenRect& area = mFrameArea;
+    if (mFitted && !Inside(area, frame))
+        want = FitPortrait({area.x + left, area.y + top, area.width - left - right, area.height - top - bottom});
+    if (place().rect == want) return;
+    SDL_SetWindowSize(mWindow, want.width, want.height);
+    SDL_SetWindowPosition(mWindow, want.x, want.y);
+    mWindowed = want;
+    Log::Info("Window " + RectText(want) + ", inside its frame of " + std::to_string(top) + " pixels above, " +
+              std::to_string(bottom) + " below and " + std::to_string(left + right) + " beside");
+}
+
+void Window::NoteWindowedPlace() {
+    const Uint32 aside = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+    if (SDL_GetWindowFlags(mWindow) & aside) return;
+    mWindowed = place().rect;
+}
+
+void Window::ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!full) NoteWindowedPlace();
+    // The desktop's own mode: no mode switch, and the game draws at the screen's size.
+    if (SDL_SetWindowFullscreen(mWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        Log::Warning(std::string("Full screen could not be ") + (full ? "left" : "entered") + ": " + SDL_GetError());
+        return;
+    }
+    // Not every window manager (nor the lack of one) gives the old size back by itself.
+    if (full) {
+        SDL_SetWindowSize(mWindow, mWindowed.width, mWindowed.height);
+        SDL_SetWindowPosition(mWindow, mWindowed.x, mWindowed.y);
+    }
+}
+
+void Window::KeepPlace() {
+    if (!mRemember || !mWindow) return;
+    NoteWindowedPlace();
+    const WindowPlace now{mWindowed, (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) != 0};
+    if (mKeptPlace == now) return;
+    std::string reason;
+    if (!DataFiles::Write(PlaceFile(), PlaceText(now), reason))
+        Log::Warning("The window's place is not kept: " + reason);
+}
 
 int Window::Filter(void* self, SDL_Event* e) {
     auto* w = static_cast<Window*>(self);
@@ -291,10 +550,20 @@ void Window::Handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     mFocusLost = false;
                     break;
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    NoteWindowedPlace();
+                    break;
                 default:
                     break;
             }
             break;
+#ifndef __EMSCRIPTEN__
+        // A browser keeps F11 for its own full screen.
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat && !mOffscreen) ToggleFullScreen();
+            break;
+#endif
         default:
             HandleAppEvent(e);
             break;
@@ -319,6 +588,7 @@ void Window::PumpEvents() {
         Handle(e);
         SdlEvents::Dispatch(e);
     }
+    CheckFrame();
 }
 
 }  // namespace Quorvane::Engine
