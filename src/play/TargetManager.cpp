@@ -96,8 +96,9 @@ void TargetManager::FixedUpdate() {
         }
         SetFree(body);
     }
-    // Keeps a standing target settled on its holder while it comes to rest; it stays on after the fall.
-    body->AddForce(kPushDown, Engine::ForceMode::Force);
+    // Keeps a standing target settled on its holder while it comes to rest; it stays on after the
+    // fall until the target sleeps, which it would only wake, with the fruits lying against it.
+    if (!body->IsSleeping()) body->AddForce(kPushDown, Engine::ForceMode::Force);
     if (mState == State::Settling && mHolder && !downed) {
         mSettled += Engine::Time::fixedDeltaTime();
         if (mSettled >= kSettleSeconds) {

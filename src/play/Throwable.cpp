@@ -77,7 +77,8 @@ void Throwable::SetUpTrigger() {
 
 void Throwable::FixedUpdate() {
     if (!onholder) return;
-    if (auto* body = Rigidbody()) body->AddForce(kHolderPush, Engine::ForceMode::Force);
+    // Asleep, it has settled: a push would only wake it and whatever lies against it.
+    if (auto* body = Rigidbody(); body && !body->IsSleeping()) body->AddForce(kHolderPush, Engine::ForceMode::Force);
 }
 
 void Throwable::OnTriggerEnter(Engine::Collider& other) {

@@ -244,6 +244,7 @@ struct PhysicsWorld::Impl {
 
     PhysicsBodyData* FindOwner(const Collider& c) const;
     void WakeAround(const btCollisionObject& o);
+    void WakeTouching(btCollisionObject& o);
     void Unplace(PhysicsColliderData& cd);
     void Place(PhysicsColliderData& cd, const Matrix4& m);
     void MoveObject(PhysicsColliderData& cd, const Matrix4& m);
