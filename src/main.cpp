@@ -1,4 +1,5 @@
 // The desktop runner: flags, backend choice, the frame loop.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/HostLoop.h"
 #include "platform/scene/SceneIO.h"
+#include "services/I18n.h"
 #ifdef QUORVANE_SIMULATOR
 #include "simulate/Simulator.h"
 #endif
@@ -64,7 +66,8 @@ struct RunOptions {
     double seconds = 0;
     std::string dumpPath, logPath;
     bool quiet = false, bare = false;
-    std::string printAndStop;  // a text to print instead of running (--help)
+    std::string printAndStop;                // a text to print instead of running (--help)
+    std::optional<SystemLanguage> language;  // --lang: in place of the device's
 };
 
 struct Flag {
@@ -181,6 +184,16 @@ const Flag kFlags[] = {
          else
              return false;
          return true;
+     }},
+    {"--lang",
+     "--lang XX             the interface language, a two-letter code (DE, PL, RU ...), in place of the device's", true,
+     "a two-letter language code such as DE",
+     [](const char* v, RunOptions& run) {
+         std::string code = v;
+         if (code.size() != 2) return false;
+         for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         run.language = Quorvane::I18n::LanguageOfCode(code);
+         return run.language.has_value();
      }},
     {"--input", "--input FILE          play scripted input (see README)", true, "a file",
      Text<&EngineOptions::inputScript>},
@@ -325,6 +338,7 @@ int main(int argc, char** argv) {
     if (auto status = ParseFlags(argc, argv, run)) return *status;
     if (auto status = SettleDrawing(run.engine)) return *status;
 
+    if (run.language) Application::systemLanguage(*run.language);
     Log::SetConsoleLevel(run.quiet ? LogLevel::Warning : LogLevel::Info);
     if (!run.logPath.empty() && !Log::SetFile(run.logPath)) return Fail("cannot write the log file " + run.logPath);
     if (auto status = CheckNamed(run)) return *status;

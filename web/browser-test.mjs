@@ -33,8 +33,10 @@ const fromBottom = (units) => H - units * unit;
 const PLAY = { x: W / 2, y: fromBottom(540) };          // the intro's Play button
 const CREDITS = { x: W / 2, y: fromBottom(300) };       // the intro's Credits button
 const DEMO_PLAY = { x: W / 2, y: fromBottom(560) };     // the tutorial's Play button, at its end
-const FRUIT = { x: W / 2, y: H * (1 - 0.2216) };        // the charged fruit (the hint's fruit spot)
-const HOLD_AT = { x: W / 2, y: H * (1 - 0.239) };       // the hold hint's spot on the banana
+const FRUIT = { x: W / 2, y: H * (1 - 0.2172) };        // the charged apple (the swipe hint's fruit spot)
+const HOLD_AT = { x: W / 2, y: H * (1 - 0.2578) };      // the hold hint's spot on the banana
+const ORANGE_AT = { x: W / 2, y: H * (1 - 0.1875) };    // the last lesson's orange, which waits lower
+const ORANGE_SPOT = { x0: ORANGE_AT.x - 30, y0: ORANGE_AT.y - 30, x1: ORANGE_AT.x + 30, y1: ORANGE_AT.y + 30 };
 // The fruit spot, above the hint's hand, which passes over the lower half of the fruit.
 const SPOT = { x0: FRUIT.x - 44, y0: FRUIT.y - 44, x1: FRUIT.x + 44, y1: FRUIT.y - 4 };
 // Straight up from the spot, where a thrown fruit flies and lands.
@@ -252,8 +254,9 @@ async function intro() {
   expect(s.loadingHidden, 'the loading layer is still up after the first frame');
   await needLog(/Start loading scene Intro/, 15000, s.mark, 'intro');
   await needLog(/Loading complete/, 15000, s.mark, 'intro');
-  await sleep(1200);  // the buttons and the title come in with a short animation
-  const img = await shot('intro');
+  // The buttons and the title come in with a short animation, through the fade from the loader.
+  const img = await waitPixels('intro', 6000, introShown);
+  expect(img, 'the intro never showed');
   const sky = patch(img, 24, 12), play = patch(img, PLAY.x - 70, PLAY.y), credits = patch(img, CREDITS.x - 78, CREDITS.y);
   const grass = patch(img, W / 2, H - 20), loading = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
   expect(isSky(sky), `no sky at the top: ${c(sky)}`);
@@ -268,6 +271,10 @@ async function intro() {
     `grass ${c(grass)}, loading layer gone; ${tapped}`;
 }
 let firstFrame = null;
+// The intro in place: sky, Play, Credits and bright grass, no veil or layer over it. What fails is
+// told by the checks on the last picture.
+const introShown = (i) => isSky(patch(i, 24, 12)) && isPlayOrange(patch(i, PLAY.x - 70, PLAY.y)) &&
+  isWhite(patch(i, CREDITS.x - 78, CREDITS.y)) && isGrass(patch(i, W / 2, H - 20));
 
 // h. Escape on the intro reaches the game, which cannot close a tab and so stays as it is; the
 // tap on Play after it (b) shows the page still running.
@@ -293,8 +300,8 @@ async function tutorial() {
   expect(/scene Demo$/.test(loaded.trim()), `the tap loaded another scene: "${loaded.trim()}"`);
   await needLog(/Loading complete/, 10000, m, 'the tutorial');
   await needLog(/ThrowManager activated/, 10000, m, 'the tutorial\'s throw input');
-  await sleep(1000);
-  const img = await shot('tutorial');
+  const img = (await waitPixels('tutorial', 6000, (i) => share(i, SPOT, red) > 0.3 && near(patch(i, 48, 214), [45, 28, 80], 30))) ||
+    await shot('tutorial');
   const apple = share(img, SPOT, red), card = patch(img, 48, 214);
   expect(apple > 0.3, `no apple at the fruit spot (red ${pct(apple)})`);
   expect(near(card, [45, 28, 80], 30), `no hint card under the title: ${c(card)}`);
@@ -329,15 +336,16 @@ async function completeAndReload() {
   await needLog(/Explosive banana/, 5000, m, 'the held banana');
   await needLog(/Holder instantiated/, 10000, m, 'the last lesson\'s holder');
   const seen = ['banana burst'];
-  // The last lesson: the orange at the target. The holder bobs, so a throw may fall short or
-  // long; each miss brings a new orange three seconds later.
+  // The last lesson: the orange at the target, which straight swipes of 0.38 to 0.44 of the
+  // screen knock down. The holder bobs, so a throw may fall short or long; each miss brings a new
+  // orange three seconds later.
   let hitWith = null;
-  const strengths = [0.48, 0.51, 0.45, 0.54, 0.42, 0.57, 0.48];
+  const strengths = [0.41, 0.40, 0.42, 0.39, 0.43, 0.38, 0.41];
   for (const f of strengths) {
-    const ready = await waitPixels('lesson-3', 6000, (i) => share(i, SPOT, orange) > 0.2);
-    expect(ready, `no orange at the fruit spot (orange ${pct(share(await shot('lesson-3'), SPOT, orange))})`);
+    const ready = await waitPixels('lesson-3', 6000, (i) => share(i, ORANGE_SPOT, orange) > 0.2);
+    expect(ready, `no orange at its spot (orange ${pct(share(await shot('lesson-3'), ORANGE_SPOT, orange))})`);
     m = mark();
-    await swipe(FRUIT, f);
+    await swipe(ORANGE_AT, f);
     if ((await waitLog(/Uncharge/, 3000, m)) >= 0) { hitWith = f; break; }
     seen.push(`orange at ${f} missed`);
   }
@@ -350,15 +358,14 @@ async function completeAndReload() {
   const s = await open('', true);
   await needLog(/animation shown: True/, 10000, s.mark, 'the stored progress after the reload');
   await needLog(/Loading complete/, 15000, s.mark, 'the intro after the reload');
-  await sleep(800);
+  expect(await waitPixels('intro-again', 6000, introShown), 'the intro never showed after the reload');
   m = mark();
   await tap(PLAY);
   await needLog(/Start loading scene \w+/, 10000, m, 'after the tap on Play');
   const loaded = since(m).find((t) => /Start loading scene/.test(t)).trim();
   expect(/scene Game$/.test(loaded), `after the reload Play loaded "${loaded}", not the round`);
   await needLog(/Loading complete/, 10000, m, 'the round');
-  await sleep(1500);
-  const img = await shot('round');
+  const img = (await waitPixels('round', 6000, (i) => isSky(patch(i, 24, 12)))) || await shot('round');
   const sky = patch(img, 24, 12);
   expect(isSky(sky), `the round shows no sky at the top: ${c(sky)}`);
   return `${seen.join(', ')}; stored and synced; after the reload (first frame ${s.firstFrameMs} ms) the store says ` +
@@ -385,13 +392,12 @@ async function remoteConfig() {
   const gets = asked.filter((a) => a.startsWith('GET'));
   expect(gets.length === 1, `expected one GET, saw: ${asked.join('; ')}`);
   await needLog(/Loading complete/, 15000, s.mark, 'the intro');
-  await sleep(800);
+  expect(await waitPixels('intro-remote', 6000, introShown), 'the intro never showed');
   const m = mark();
   await tap(CREDITS);
   await needLog(/Start loading scene Credits/, 10000, m, 'after the tap on Credits');
   await needLog(/Loading complete/, 10000, m, 'the credits');
-  await sleep(1200);
-  const img = await shot('credits');
+  const img = (await waitPixels('credits', 6000, (i) => share(i, PANEL, isRemote) > 0.01)) || await shot('credits');
   const text = share(img, PANEL, isRemote);
   expect(text > 0.01, `the remote credits text is not on the panel (its colour covers ${pct(text)})`);
   return `the game asked "${gets[0]}" and says it succeeded; the served credits text covers ${pct(text)} of the panel in its colour`;
@@ -409,6 +415,18 @@ async function pausesWhenHidden() {
   await other.close();
   await needLog(/Resumed/, 5000, m2, 'with the tab shown again');
   return `the page was ${state}: "Paused" at once, "Resumed" when shown again`;
+}
+
+// h. A language in the address takes the place of the browser's; a malformed one is ignored.
+async function language() {
+  const s = await open('?seed=7&lang=pl');
+  const said = await needLog(/Interface language: \w+/, 10000, s.mark, 'with ?lang=pl');
+  expect(/language: PL/.test(logs[said].text), `the game says: "${logs[said].text.trim()}"`);
+  const bad = await open('?seed=7&lang=polish');
+  await needLog(/ignoring lang in the address/, 5000, bad.mark, 'with ?lang=polish');
+  const again = await needLog(/Interface language: \w+/, 10000, bad.mark, 'with ?lang=polish');
+  expect(!/language: PL/.test(logs[again].text), `?lang=polish still gave Polish`);
+  return `?lang=pl: "${logs[said].text.trim()}"; ?lang=polish ignored, "${logs[again].text.trim()}"`;
 }
 
 // f. Nothing went wrong on the way.
@@ -463,6 +481,7 @@ await run('c', 'a swipe throws the apple', ['b'], throwApple);
 await run('d', 'the finished tutorial is kept across a reload', ['c'], completeAndReload);
 await run('e', 'the remote configuration reaches the game', [], remoteConfig);
 await run('g', 'a hidden tab pauses the game', ['a'], pausesWhenHidden);
+await run('h', 'a language in the address reaches the game', [], language);
 await run('f', 'no errors in the console', [], noErrors);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`screenshots in ${shots}; first frame ${firstFrame ?? '-'} ms`);

@@ -8,11 +8,12 @@
   var tap = document.getElementById('tap');
   var canvas = document.getElementById('canvas');
 
-  // Flags from the address (?device=handheld&seed=3). Only harmless ones: a link must not point a
+  // Flags from the address (?device=handheld&seed=3&lang=pl). Only harmless ones: a link must not point a
   // player's game at another configuration service, so that one is taken only on a developer's
   // own machine.
   var local = location.hostname === '127.0.0.1' || location.hostname === 'localhost';
-  var allowed = { device: /^(desktop|handheld)$/, seed: /^[0-9]{1,18}$/ };
+  // lang: a two-letter code (?lang=de) in place of the browser's language.
+  var allowed = { device: /^(desktop|handheld)$/, seed: /^[0-9]{1,18}$/, lang: /^[A-Za-z]{2}$/ };
   if (local) {
     allowed['remote-config'] = /^https?:\/\/[^\s]+$/;
     allowed.scene = /^[A-Za-z]{1,40}$/;  // with bare, a development scene of a build that has them

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/IProgressBar.h"
+#include "core/SceneFade.h"
 #include "platform/base/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -24,6 +25,8 @@ void AsyncLoader::LoadScene(const std::string& scene, std::function<void()> comp
     auto* loader = go->AddComponent<AsyncLoader>();
     loader->mOnComplete = std::move(complete);
     loader->mScene = scene;
+    // A scene that cannot load never comes in to clear the veil: the screen stays as it is.
+    if (Engine::SceneManager::Exists(scene)) SceneFade::Cover();
 }
 
 void AsyncLoader::Start() { Log::Info("AsyncLoader created"); }
@@ -36,6 +39,7 @@ void AsyncLoader::Update() {
 }
 
 void AsyncLoader::Completed(const std::function<void()>& complete) {
+    SceneFade::Reveal();
     if (complete) complete();
     Log::Info("Loading complete");
 }

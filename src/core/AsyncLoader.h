@@ -2,7 +2,7 @@
 // Loads the next scene in the background while the current one keeps running, tells every
 // progress display of the current scene how far it has got, and lets the new scene in once the
 // load has reached 90 %. One loader per load, on an object of the scene it leaves, so it goes
-// away with that scene.
+// away with that scene. The change fades through the scene veil (SceneFade), which holds nothing up.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,6 +1,9 @@
 #include "core/GameManager.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/AsyncLoader.h"
 #include "core/Config.h"
@@ -44,14 +47,14 @@ void GameManager::Init() {
     SoundManager::Mute(Storage::Instance().Mute());
     GooglePlayGamesManager::Initialize();
 
-    _lang = I18n::Get2LetterISOCodeFromSystemLanguage();
-    if (!I18n::IsSupported(_lang)) _lang = "EN";
+    _lang = PickLanguage();
 
     RemoteConfig::Initialize(Config::RemoteConfigEnvironmentID, OnReady());
     Engine::Time::targetFrameRate(kFrameRate);
 
     I18n::SetPath(Config::TranslationsDir);
     I18n::SetLocale(_lang);
+    Log::Info("Interface language: " + _lang);
 
     // Without its intro or its round there is no game to play: say so and stop, rather than
     // leave the player on an empty screen.
@@ -66,6 +69,16 @@ void GameManager::Init() {
     // Whatever scene the application lists first, the game begins with the loader.
     if (Engine::SceneManager::StartingSceneName() != "Loader") Engine::SceneManager::LoadScene("Loader");
     _ready = true;
+}
+
+std::string GameManager::PickLanguage() {
+    // Every language with a file among the resources is offered; there is no second list to keep.
+    if (std::vector<std::string> shipped = I18n::LocalesIn(Config::TranslationsDir); !shipped.empty())
+        I18n::Configure(Config::TranslationsDir, std::nullopt, std::nullopt, std::move(shipped));
+    else
+        Log::Error("No translation files in " + Config::TranslationsDir + "; texts show their keys");
+    const std::string code = I18n::Get2LetterISOCodeFromSystemLanguage();
+    return I18n::IsSupported(code) ? code : "EN";
 }
 
 const std::function<void(bool)>& GameManager::OnReady() {

@@ -17,6 +17,9 @@ public:
 
     static bool IsReady();
     static std::string GetLanguage();  // two-letter code of the interface language
+    // Offers every language with a file among the resources and gives the device's code when it is
+    // one of them, else "EN". Loads nothing for it; the caller sets the language.
+    static std::string PickLanguage();
 
     static void StartIntro();
     static void StartDemo();

@@ -8,6 +8,7 @@
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Archive.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -18,12 +19,32 @@ namespace Quorvane {
 
 QV_REGISTER_COMPONENT(HolderManager, QV_METHOD(HolderManager, OnInstantiated));
 
+void HolderManager::Serialize(Engine::Archive& a) {
+    if (a.IsReading()) return;
+    bool down = static_cast<bool>(downed);
+    a.Field("downed", down);
+}
+
 using Engine::Log;
 using Engine::Vector3;
 
 namespace {
 // The engine's vector equality: within 0.00001 of each other.
 bool IsOrigin(const Vector3& p) { return glm::dot(p, p) < 1e-10f; }
+
+// A holder model has two forms: "Stand" reaches into the ground, "Hover" floats on a base of its
+// own over its shadow. A levitating holder shows the hover form from the start, so it rises as
+// what it is.
+void ShowForm(Engine::GameObject& holder, bool hover) {
+    Engine::Transform* stand = holder.transform().Find("Stand");
+    Engine::Transform* floating = holder.transform().Find("Hover");
+    if (!stand || !floating) {
+        if (hover) Log::Warning("Holder \"" + holder.name() + "\" has no hover form; it levitates standing");
+        return;
+    }
+    stand->gameObject().SetActive(!hover);
+    floating->gameObject().SetActive(hover);
+}
 }  // namespace
 
 HolderManager* HolderManager::Initialize(const Fruit& f, bool l, std::optional<Vector3> p) {
@@ -45,8 +66,10 @@ HolderManager* HolderManager::Initialize(const Fruit& f, bool l, std::optional<V
         *model, position, Engine::Euler(0, yaw, 0), nullptr, "holder of rank " + rank.Key().value_or("?"));
     if (!go) return nullptr;  // the engine has logged why
     auto* holder = go->AddComponent<HolderManager>();
+    ShowForm(*go, l);
 
-    // Its own material instance, so the shared model keeps its colour.
+    // Its own material instance, so the shared model keeps its colour. The first renderer is the
+    // column of the form shown.
     if (auto* renderer = go->GetComponentInChildren<Engine::MeshRenderer>())
         renderer->material().color = f.HolderColor();
     else

@@ -56,6 +56,9 @@ public:
     // every holder in the scene.
     static bool IsFreeSpot(const Engine::Vector3& candidate);
 
+    // Nothing is read from scene data; the dump shows whether the target is down ("downed").
+    void Serialize(Engine::Archive& a) override;
+
     // Called by the holder's model when it has risen into place (an animation event).
     void OnInstantiated();
     int GetTargetRate() const { return target.Rate(); }

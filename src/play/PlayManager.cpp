@@ -19,6 +19,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "play/ScoreManager.h"
+#include "play/TargetManager.h"
 #include "play/ThrowManager.h"
 #include "play/Thrower.h"
 #include "services/Analytics.h"
@@ -29,6 +30,7 @@
 #include "services/Storage.h"
 #include "ui/CompletePanel.h"
 #include "ui/Counter.h"
+#include "ui/HitPoints.h"
 #include "ui/Messenger.h"
 #include "ui/ToggleSwitch.h"
 
@@ -54,6 +56,18 @@ void Hide(const Engine::Ref<Engine::GameObject>& go) {
     if (go) go->SetActive(false);
 }
 
+// Where a downed target's points rise from: the top of the target as it leaves its holder (or the
+// holder's top, if the target has gone already).
+Engine::Vector3 FallPoint(HolderManager* holder) {
+    if (!holder) return {0, 0, 0};
+    TargetManager* target = holder->targetManager.get();
+    if (!target) return holder->transform().position();
+    Engine::Vector3 top = target->transform().position();
+    for (const Engine::MeshRenderer* part : target->gameObject().GetComponentsInChildren<Engine::MeshRenderer>())
+        top.y = std::max(top.y, part->bounds().max().y);
+    return top;
+}
+
 }  // namespace
 
 PlayManager::PlayManager() : i18n(I18n::Instance()) {}
@@ -62,6 +76,11 @@ void PlayManager::Serialize(Engine::Archive& a) {
     a.Field("Ground", Ground);
     a.Field("SoundSwitch", SoundSwitch);
     a.Field("RestartButton", RestartButton);
+    if (a.IsReading()) return;
+    // The dump shows how the round stands.
+    int score = ScoreManager::GetScore(), throwsLeft = ThrowsLeft();
+    a.Field("score", score);
+    a.Field("throwsLeft", throwsLeft);
 }
 
 Engine::Animator* PlayManager::GroundAnimator() const { return AnimatorOf(Ground); }
@@ -75,7 +94,7 @@ void PlayManager::Start() {
     if (!ground) Log::Warning("The round's ground has no renderer: it keeps the look the scene gives it");
     if (auto watermark = mCurrentRank.Watermark(); watermark && ground) ground->material().mainTexture = watermark;
     // The ground is a wide meadow: its watermark repeats across it rather than stretching.
-    if (ground && ground->sharedMaterial().mainTexture) ground->material().mainTexture->repeat = true;
+    if (ground) ground->material().repeat = true;
 
     mFruit = Fruit::Random();
     ToggleSwitch::SetHandleActiveColor(mFruit.HolderColor());
@@ -108,8 +127,9 @@ void PlayManager::Start() {
     for (int i = 0; i < mTargetsNum; ++i) {
         HolderManager* holder = HolderManager::Initialize(mFruit, levitate);
         if (!holder) continue;
-        holder->onDown = [self = Engine::Ref<PlayManager>(this)](const Target& target) {
-            if (self) self->OnTargetDown(target);
+        holder->onDown = [self = Engine::Ref<PlayManager>(this),
+                          h = Engine::Ref<HolderManager>(holder)](const Target& target) {
+            if (self) self->OnTargetDown(target, FallPoint(h.get()));
         };
         mHolders.push_back(holder->entry());
     }
@@ -151,13 +171,14 @@ void PlayManager::OnThrow() {
     Counter::SetShotsLeft(mThrowsLimit - mThrowsDone);
 }
 
-void PlayManager::OnTargetDown(const Target& target) {
+void PlayManager::OnTargetDown(const Target& target, const Engine::Vector3& where) {
     // Once the round has been judged its result stands: a target that topples later (say, one
     // still rocking when the judging wait ran out) neither scores nor reopens the round; nor
     // does one that falls in a round already left.
     if (mOver || mAbandoned) return;
     mHitsPerThrow += 1;
     ScoreManager::AddScore(target.Rate());
+    HitPoints::Show(target.Rate(), where);
     PlaySound("coins");
     if (IsComplete()) {
         StopCoroutine(mFailedRoutine);

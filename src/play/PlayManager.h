@@ -62,7 +62,8 @@ private:
     Engine::Animator* RestartAnimator() const;
 
     void OnThrow();
-    void OnTargetDown(const Target& target);
+    // `where` is the world point its points rise from.
+    void OnTargetDown(const Target& target, const Engine::Vector3& where);
     void CheckMultiple();
     bool IsComplete() const;
     void Finish();

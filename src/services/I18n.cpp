@@ -46,6 +46,35 @@ constexpr std::array<std::pair<const char*, SystemLanguage>, 40> kLanguages{{
     {"VI", SystemLanguage::Vietnamese},
 }};
 
+// Each language's plural rule for a whole amount, after the Unicode CLDR tables, in the files'
+// forms: CLDR's "one" and "few" as they are, its "many" and "other" both as "more". Whether 0 takes
+// the files' "zero" is the entry's choice, not the rule's.
+std::string OneForOne(int n) { return n == 1 ? "one" : "more"; }
+std::string OneForZeroAndOne(int n) { return n == 0 || n == 1 ? "one" : "more"; }
+// 1, 21, 31 ... "one"; 2-4, 22-24 ... "few"; 0, 5-20, 25-30 ... "more".
+std::string EastSlavic(int n) { return I18n::GetDeclension(n, "more", "one", "few", "more"); }
+// 1 alone "one"; 2-4, 22-24, 32-34 ... "few" (but not 12-14); every other amount "more".
+std::string Polish(int n) {
+    if (n == 1) return "one";
+    const int last = n % 10, lastTwo = n % 100;
+    return last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "few" : "more";
+}
+
+constexpr std::array<std::pair<const char*, std::string (*)(int)>, 12> kPluralRules{{
+    {"EN", OneForOne},
+    {"DE", OneForOne},
+    {"NL", OneForOne},
+    {"IT", OneForOne},
+    {"ES", OneForOne},
+    {"PT", OneForOne},  // as in Portugal: 0 is not "one"
+    {"TR", OneForOne},
+    {"FR", OneForZeroAndOne},
+    {"PL", Polish},
+    {"RU", EastSlavic},
+    {"UK", EastSlavic},
+    {"BY", EastSlavic},
+}};
+
 void Missing(bool logging, const std::string& text) {
     if (logging) Log::Warning(text);
 }
@@ -115,6 +144,15 @@ void I18n::InitConfig() {
     s.translationData = std::move(parsed.node);
 }
 
+std::vector<std::string> I18n::LocalesIn(const std::string& localePath) {
+    std::vector<std::string> codes = Engine::Resources::ListTexts(localePath);
+    const auto notCode = [](const std::string& name) {
+        return name.size() != 2 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    };
+    codes.erase(std::remove_if(codes.begin(), codes.end(), notCode), codes.end());
+    return codes;
+}
+
 const JsonNode& I18n::Data() {
     State& s = state();
     if (!s.translationData) InitConfig();
@@ -133,10 +171,15 @@ std::string I18n::GetDeclension(int number, const std::string& zeroativ, const s
     return plural;
 }
 
+std::optional<SystemLanguage> I18n::LanguageOfCode(const std::string& code) {
+    for (const auto& [c, language] : kLanguages)
+        if (code == c) return language;
+    return std::nullopt;
+}
+
 SystemLanguage I18n::ISO2ToSystemLanguage(const std::optional<std::string>& mIso2) {
     if (mIso2)
-        for (const auto& [code, language] : kLanguages)
-            if (*mIso2 == code) return language;
+        if (auto language = LanguageOfCode(*mIso2)) return *language;
     return Engine::Application::systemLanguage();
 }
 
@@ -190,8 +233,16 @@ int I18n::GetCountAmount(const Args& args) {
     return a;
 }
 
-std::string I18n::PluralForm(const Args& args) {
-    return GetDeclension(GetCountAmount(args), "zero", "one", "few", "more");
+std::string I18n::PluralCategory(const std::string& locale, int amount) {
+    for (const auto& [code, rule] : kPluralRules)
+        if (locale == code) return rule(amount);
+    return OneForOne(amount);  // CLDR's commonest rule, for a language without one of its own
+}
+
+std::string I18n::PluralForm(const JsonNode& forms, const Args& args) {
+    const int amount = GetCountAmount(args);
+    if (amount == 0 && !forms["zero"].IsNone()) return "zero";
+    return PluralCategory(state()._currentLocale, amount);
 }
 
 std::string I18n::Finish(const std::string& key, const std::string& text, const Args& args) {
@@ -203,8 +254,9 @@ std::string I18n::Finish(const std::string& key, const std::string& text, const 
 }
 
 std::string I18n::FindSingularOrPlural(const std::string& key, const Args& args) const {
-    const std::string form = PluralForm(args);
-    const JsonNode& text = Data()[key][form];
+    const JsonNode& forms = Data()[key];
+    const std::string form = PluralForm(forms, args);
+    const JsonNode& text = forms[form];
     if (text.IsNone()) {
         Missing(state()._isLoggingMissing, "Missing singPlurKey: " + form + " for:" + key);
         return key;
@@ -213,7 +265,7 @@ std::string I18n::FindSingularOrPlural(const std::string& key, const Args& args)
 }
 
 std::string I18n::FindSingularOrPlural(const JsonNode& translationOptions, const Args& args) const {
-    const JsonNode& text = translationOptions[PluralForm(args)];
+    const JsonNode& text = translationOptions[PluralForm(translationOptions, args)];
     return text.IsNone() ? std::string() : text.Text();
 }
 

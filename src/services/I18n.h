@@ -35,15 +35,25 @@ public:
     static bool IsSupported(const std::string& locale);
     // Loads the current language's file, when the language is supported.
     static void InitConfig();
+    // The codes of the languages with a file in the resource folder localePath: the names of two
+    // upper-case letters ("DE", "EN"), sorted.
+    static std::vector<std::string> LocalesIn(const std::string& localePath);
 
     // One of four words for a number: 0 -> zeroativ; last two digits 11..19 -> plural; last digit
-    // 1 -> nominativ; 2..4 -> genetiv; otherwise plural (so negative numbers give plural).
+    // 1 -> nominativ; 2..4 -> genetiv; otherwise plural (so negative numbers give plural). The
+    // plural rule of Russian, Ukrainian and Belarusian.
     static std::string GetDeclension(int number, const std::string& zeroativ, const std::string& nominativ,
                                      const std::string& genetiv, const std::string& plural);
+    // The form a language gives a whole amount: "one", "few" or "more", by its own rule (a code
+    // without one gets "one" for 1 and "more" otherwise). The lookups put "zero" before it for 0
+    // where the entry has that form.
+    static std::string PluralCategory(const std::string& locale, int amount);
 
     // The language of a two-letter code in upper case ("DE"); the device's language for a code
     // not in the table (including "de") or for none.
     static Engine::SystemLanguage ISO2ToSystemLanguage(const std::optional<std::string>& mIso2);
+    // The language of a code in the table, or none (the runner's --lang asks this).
+    static std::optional<Engine::SystemLanguage> LanguageOfCode(const std::string& code);
     // The code of the device's language; "EN" for a language outside the table.
     static std::string Get2LetterISOCodeFromSystemLanguage();
 
@@ -75,7 +85,8 @@ private:
     struct State;
     static State& state();
     static const Engine::JsonNode& Data();
-    static std::string PluralForm(const Args& args);
+    // The form of `forms` the first argument picks in the current language.
+    static std::string PluralForm(const Engine::JsonNode& forms, const Args& args);
     static std::string Finish(const std::string& key, const std::string& text, const Args& args);
 };
 

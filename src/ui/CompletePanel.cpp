@@ -16,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
 #include "services/GooglePlayGamesManager.h"
+#include "ui/Helper.h"
 
 namespace Quorvane {
 
@@ -111,20 +112,8 @@ void CompletePanel::Start() {
 }
 
 Engine::Canvas* CompletePanel::Canvas() {
-    if (mCanvas) return mCanvas.get();
-    // The scene's own interface root comes first; a canvas that outlives scenes only when the scene has none.
-    Engine::Scene* active = Engine::SceneManager::ActiveScene();
-    Engine::Canvas* fallback = nullptr;
-    for (Engine::Canvas* c : Engine::FindObjectsOfType<Engine::Canvas>()) {
-        if (c->transform().IsChildOf(&transform())) continue;
-        if (c->gameObject().scene() == active) {
-            mCanvas = c;
-            return c;
-        }
-        if (!fallback) fallback = c;
-    }
-    mCanvas = fallback;
-    return fallback;
+    if (!mCanvas) mCanvas = Helper::SceneCanvas(&gameObject());
+    return mCanvas.get();
 }
 
 void CompletePanel::_title(const std::string& message) { SetText(Title, message); }

@@ -58,7 +58,7 @@ void Counter::UpdateCounter() {
         return;
     }
     SetText(Value, std::to_string(_shotsLeft));
-    SetText(Label, ToUpperCase(i18n.Tr("throws left", {static_cast<std::int32_t>(_shotsLeft)})));
+    SetText(Label, ToUpperCase(i18n.Tr("throws left", {static_cast<std::int32_t>(_shotsLeft)}), I18n::GetLocale()));
     _show();
 }
 

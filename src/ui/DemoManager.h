@@ -25,7 +25,8 @@ class DemoManager : public Engine::Behaviour {
 public:
     enum class Stage { SwipeToThrow = 0, TapForCrazyMode = 1, KikItDown = 2, Complete = 3 };
 
-    // Where the tutorial's one holder stands: straight ahead, in the middle of the play area.
+    // Where the tutorial's one holder stands: straight ahead, near the front of the play area. The
+    // tutorial's camera shows it where a swipe from the orange to the target knocks it down.
     static constexpr Engine::Vector3 kHolderPosition{0, 1.4f, -3.3f};
     // A gesture must reach this share of the screen's height to count as a real throw.
     static constexpr float kStrongEnough = 0.25f;

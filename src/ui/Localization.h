@@ -13,12 +13,13 @@ class I18n;
 
 enum class CaseConvert { Uppercase = 0, Lovercase = 1, Original = 2 };
 
-// Case forms of UTF-8 text: ASCII, the Latin-1 and Latin Extended-A letters, Greek and Cyrillic
-// change case; everything else (digits, signs, letters without a simple other case such as ß)
-// stays as it is.
-std::string ToUpperCase(const std::string& text);
-std::string ToLowerCase(const std::string& text);
-std::string ConvertCase(const std::string& text, CaseConvert conversion);
+// Case forms of UTF-8 text in a language, given by its two-letter code ("TR"): ASCII, the Latin-1,
+// Latin Extended-A and Extended Additional letters, Greek and Cyrillic change case; everything
+// else (digits, signs) stays as it is. Turkish capitals dotted i as İ and dotless ı as I (and
+// back); ß is written SS in capitals.
+std::string ToUpperCase(const std::string& text, const std::string& language);
+std::string ToLowerCase(const std::string& text, const std::string& language);
+std::string ConvertCase(const std::string& text, CaseConvert conversion, const std::string& language);
 
 class Localization : public Engine::Behaviour {
 public:

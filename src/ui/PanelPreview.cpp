@@ -1,6 +1,7 @@
 #include "ui/PanelPreview.h"
 
 #include "core/Config.h"
+#include "core/GameManager.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/Registry.h"
 #include "play/ScoreManager.h"
@@ -24,8 +25,9 @@ void PanelPreview::Serialize(Engine::Archive& a) {
 }
 
 void PanelPreview::Awake() {
-    // A bare run has had no start-up: the texts would show their keys.
-    I18n::Configure(Config::TranslationsDir, "EN");
+    // A bare run has had no start-up: the texts would show their keys. The language is the one
+    // the game would pick, so --lang previews the panel in it.
+    I18n::Configure(Config::TranslationsDir, GameManager::PickLanguage());
 }
 
 void PanelPreview::Start() {

@@ -116,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(tr.Tr("plain", args) == "plain");
         return 0;
     }
-    const std::string form = I18n::GetDeclension(I18n::GetCountAmount(args), "zero", "one", "few", "more");
+    // Every form is there, so 0 takes "zero" and the rest English's rule.
+    const int amount = I18n::GetCountAmount(args);
+    const std::string form = amount == 0 ? "zero" : I18n::PluralCategory("EN", amount);
     FUZZ_CHECK(tr.Tr("plain", args) == Finished(pattern, args));
     FUZZ_CHECK(tr.Tr("counted", args) == Finished(form + ":" + pattern, args));
     FUZZ_CHECK(tr.Tr("entry", "sub", args) == Finished(form + ":" + pattern, args));

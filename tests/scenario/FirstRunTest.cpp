@@ -18,11 +18,14 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/UiSystem.h"
+#include "play/HolderManager.h"
 #include "play/PlayManager.h"
+#include "play/TargetManager.h"
 #include "play/Throwable.h"
 #include "play/Thrower.h"
 #include "services/Storage.h"
 #include "ui/DemoManager.h"
+#include "ui/Helper.h"
 
 namespace {
 
@@ -106,11 +109,19 @@ protected:
     }
     static std::string At(Vector2 p) { return Num(p.x) + " " + Num(p.y); }
 
+    // The middle of the target on the tutorial's holder, on the screen; none while there is none.
+    static std::optional<Vector2> TargetOnScreen() {
+        auto* holder = FindObjectOfType<HolderManager>();
+        if (!holder || !holder->targetManager) return std::nullopt;
+        const Vector3 p = Camera::main()->WorldToScreenPoint(Helper::DrawnMiddle(holder->targetManager->gameObject()));
+        return Vector2(std::round(p.x), std::round(p.y));
+    }
+
     // Scripted gestures starting a tenth of a second from now.
-    void Swipe(Vector2 from, float height) {
+    void Swipe(Vector2 from, float height) { SwipeTo(from, {from.x, from.y + height}); }
+    void SwipeTo(Vector2 from, Vector2 to) {
         const double t = engine->unscaledTime() + 0.1;
-        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " swipe " + At(from) + " " + At({from.x, from.y + height}) + " 0.2",
-                                        "first run"));
+        ASSERT_TRUE(ScriptedInput::Load(Num(t) + " swipe " + At(from) + " " + At(to) + " 0.2", "first run"));
     }
     void HoldThenSwipe(Vector2 from, float hold, float height) {
         const double t = engine->unscaledTime() + 0.1;
@@ -150,11 +161,11 @@ TEST_F(FirstRun, ANewPlayerLearnsThenPlaysARound) {
     ASSERT_NO_FATAL_FAILURE(HoldThenSwipe(*HintSpot("Hold Hint"), 0.8f, 770));
     ASSERT_TRUE(RunUntil([&] { return Stage() == S::KikItDown; }, 6));
 
-    // Last lesson: throw the orange at the target, again if it misses.
-    for (float height : {980.f, 940.f, 1020.f, 960.f}) {
-        ASSERT_TRUE(RunUntil([&] { return ChargedFruit() || Stage() == S::Complete; }, 4));
+    // Last lesson: a swipe from the orange to the target, again if it misses (the holder bobs).
+    for (int attempt = 0; attempt < 4 && Stage() != S::Complete; ++attempt) {
+        ASSERT_TRUE(RunUntil([&] { return (ChargedFruit() && TargetOnScreen()) || Stage() == S::Complete; }, 4));
         if (Stage() == S::Complete) break;
-        ASSERT_NO_FATAL_FAILURE(Swipe(*ChargedFruit(), height));
+        ASSERT_NO_FATAL_FAILURE(SwipeTo(*ChargedFruit(), *TargetOnScreen()));
         RunUntil([&] { return Stage() == S::Complete; }, 3.5);
     }
     ASSERT_EQ(Stage(), S::Complete) << "the target never fell";

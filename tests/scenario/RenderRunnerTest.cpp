@@ -67,6 +67,29 @@ TEST_F(RenderRunnerTest, AHeadlessScreenshotIsRefusedWithAReason) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
 
+// The device's language comes from the locale; --lang puts another in its place, and a language
+// without a file falls back to English. Seen in the intro's Play button once the loader is done.
+TEST_F(RenderRunnerTest, LangOverridesTheLanguageOfTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* args;
+        const char* play;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "", "Spielen"},         {"en_US.UTF-8", "--lang DE", "Spielen"},
+        {"de_DE.UTF-8", "--lang ru", "Играть"}, {"pl_PL.UTF-8", "--lang EN", "Play"},
+        {"de_DE.UTF-8", "--lang JA", "Play"},  // in the table, but without a translation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.args);
+        const std::string dump = (dir / "dump.json").string();
+        int rc = Run(std::string("-u LC_ALL -u LC_MESSAGES LANG=") + c.locale,
+                     std::string("--headless --seconds 4 --quiet --dump '") + dump + "' " + c.args);
+        ASSERT_EQ(rc, 0) << Read("err.txt");
+        EXPECT_NE(Read("dump.json").find(std::string("\"text\": \"") + c.play + "\""), std::string::npos);
+    }
+}
+
 struct BadFlag {
     const char* name;
     const char* args;
@@ -100,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlag{"FramesFraction", "--frames 1.5", "--frames needs a whole number"},
                       BadFlag{"SizeTooSmall", "--size 8x8", "--size needs WxH, for example 1080x1920"},
                       BadFlag{"DeviceUnknown", "--device phone", "--device needs desktop or handheld"},
+                      BadFlag{"LangNotInTheTable", "--lang XX", "--lang needs a two-letter language code such as DE"},
+                      BadFlag{"LangThreeLetters", "--lang deu", "--lang needs a two-letter language code such as DE"},
+                      BadFlag{"LangMissing", "--lang", "--lang needs a two-letter language code such as DE"},
                       BadFlag{"Unknown", "--fast", "unknown option --fast"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -44,7 +44,9 @@ protected:
 // round in its own frame, after the multi-hit check, whose bonus is stored with the rest.
 TEST_F(RoundScenarioTest, AimedSwipesKnockEveryTargetDownAndTheRoundCompletesAtOnce) {
     RemoteValues({{"MinTargets", 3}, {"MaxTargets", 3}});
-    PlayManager* round = PlayFromIntro(2);
+    // A layout whose last two fall quickly one after the other: on most the next fruit and its
+    // flight take the second fall past the multi-hit window.
+    PlayManager* round = PlayFromIntro(7);
     ASSERT_NE(round, nullptr);
     ASSERT_EQ(round->TargetsNum(), 3);
     const int rates = Rates(*round);
@@ -143,7 +145,7 @@ TEST_F(RoundScenarioTest, TwoKnockDownsFromTwoThrowsInsideTheWindowMakeADouble) 
     RemoteValues({{"MinTargets", 4}, {"MaxTargets", 4}});
     // A layout whose far target falls quickly: on many the two falls come about 1.5 s apart, at the
     // window's very edge.
-    PlayManager* round = PlayFromIntro(11);
+    PlayManager* round = PlayFromIntro(14);
     ASSERT_NE(round, nullptr);
     const auto order = FarthestFirst(*round);
     const int rates = order.front().holder->GetTargetRate() + order.back().holder->GetTargetRate();

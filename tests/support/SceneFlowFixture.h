@@ -103,9 +103,14 @@ protected:
     EngineCore& Boot(const std::string& firstScene = "Loader", const std::string& remoteUrl = {}) {
         engine.reset();
         Quorvane::Engine::EngineOptions o = QuorvaneTest::HeadlessGameOptions(mData, firstScene, 7);
-        o.width = 1080;
-        o.height = 1920;
+        o.width = width;
+        o.height = height;
         o.device = device;
+        if (drawn) {
+            o.headless = false;
+            o.offscreen = true;
+            o.simulatedClock = true;
+        }
         o.remoteConfigUrl = remoteUrl;
         Quorvane::InstallGame();
         engine = std::make_unique<EngineCore>(o);
@@ -160,6 +165,9 @@ protected:
     }
 
     Quorvane::Engine::DeviceType device = Quorvane::Engine::DeviceType::Desktop;
+    // A run that draws, offscreen, at this size (SDL_VIDEODRIVER=offscreen set by the caller).
+    bool drawn = false;
+    int width = 1080, height = 1920;
     std::unique_ptr<EngineCore> engine;
     std::filesystem::path mData;
     Quorvane::Engine::SystemLanguage mLanguage = Quorvane::Engine::SystemLanguage::English;

@@ -1,7 +1,8 @@
 #pragma once
 // A virtual X screen of a given size for the length of a test, so that a real window can open on
 // a display of known size. Xvfb picks a free display number and writes it to a pipe once it
-// takes connections, so nothing waits on the clock.
+// takes connections, so nothing waits on the clock. It is told not to reset when its last client
+// leaves: a window opened again at that moment, on a busy machine, would find no display.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ public:
         if (::pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]),
                           screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

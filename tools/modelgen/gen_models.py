@@ -21,7 +21,7 @@ BROWN_STEM = [0.36, 0.22, 0.1]
 LEAF_GREEN = [0.28, 0.66, 0.18]
 
 # Fruit masses as tuned for the throw (a throw is an impulse of 2.5 to 10): heavy > medium > light.
-MASS = {"apple": 1.16, "banana": 1.06, "orange": 1.19, "pear": 1.17, "plum": 1.05}
+MASS = {"apple": 0.85, "banana": 0.74, "orange": 0.89, "pear": 0.85, "plum": 0.75}
 
 
 def write(rel, o):
@@ -46,7 +46,8 @@ with open(os.path.join(ROOT, "Animations", "fruit.json")) as f:
 def glow_controller(color, paths):
     """The shared fruit controller's states and timing, with the glow in the fruit's own colour (an
     even tint would turn a red apple orange) and its emission tracks also driving the named
-    children: a fruit whose body is several pieces glows all over, not only on the root's piece."""
+    children: a fruit whose body is several pieces glows all over, not only on the root's piece.
+    The rim light is the same warm white on every fruit, and drives the same children."""
     c = copy.deepcopy(FRUIT_CONTROLLER)
     for st in c["states"]:
         tracks = st.get("tracks")
@@ -57,7 +58,7 @@ def glow_controller(color, paths):
             if prop == "emission":
                 spec = [[t, glow_of(color, v)] for t, v in spec]
             lst.append({"property": prop, "keys": spec})
-            if prop == "emission":
+            if prop in ("emission", "rim"):
                 for p in paths:
                     lst.append({"property": prop, "path": p, "keys": spec})
         st["tracks"] = lst
@@ -425,6 +426,8 @@ TOP_R, TOP_H = 0.25, 0.06
 COL_R = 0.1
 DEPTH = 2.3          # how far below its top plate the holder reaches: deep enough for a top at 2
 PLINTH_TOP = -1.3    # the wider foot starts here, so holders with higher tops show more of it
+HOVER_BASE = -0.42   # a levitating holder's column ends here, on its floating base: the lowest top
+                     # (y 1) leaves a gap of a third of a metre under the base
 
 
 def holder(rank, name, mat, accent, square=False, rings=0, studs=0, shards=0, log_rings=False, mid_rings=0):
@@ -435,8 +438,9 @@ def holder(rank, name, mat, accent, square=False, rings=0, studs=0, shards=0, lo
     mc = [{"type": "MeshCollider"}]
     # No glow of its own on the column: the round's colour replaces its colour, and an emission
     # would shift that colour.
-    ch = [part("Column", "cylinder", [COL_R, col_len, 0], mat["color"], pos=[0, -0.1 - col_len / 2, 0], layer=L,
-               gloss=min(mat["gloss"], 0.7), comps=mc)]
+    column = part("Column", "cylinder", [COL_R, col_len, 0], mat["color"], pos=[0, -0.1 - col_len / 2, 0], layer=L,
+                  gloss=min(mat["gloss"], 0.7), comps=mc)
+    stand = [column]
     if square:
         top = part("TopPlate", "box", [0.46, TOP_H, 0.46], mat["color"], pos=[0, -TOP_H / 2, 0], layer=L,
                    gloss=mat["gloss"], emission=mat.get("emission"), shadow=True, comps=mc)
@@ -454,7 +458,8 @@ def holder(rank, name, mat, accent, square=False, rings=0, studs=0, shards=0, lo
                       comps=mc, shadow=True)
         mould = part("PlinthCap", "cylinder", [0.215, 0.045, 0], accent, pos=[0, PLINTH_TOP, 0], layer=L,
                      gloss=mat["gloss"], emission=mat.get("emission"))
-    ch += [top, cap, plinth, mould]
+    stand += [plinth, mould]
+    ch = [top, cap]
     deco = dict(layer=L, gloss=mat["gloss"], emission=mat.get("emission"))
     if log_rings:
         # The top is a sawn log: a lighter face with darker growth rings and bark round the side.
@@ -465,18 +470,18 @@ def holder(rank, name, mat, accent, square=False, rings=0, studs=0, shards=0, lo
         ch.append(part("Bark", "torus", [TOP_R - 0.006, 0.034, 0], mat["bark"], pos=[0, -TOP_H / 2, 0], scale=[1, 0.95, 1],
                        layer=L, gloss=0.1))
         for i, y in enumerate((-0.45, -0.8)):
-            ch.append(part("Band%d" % (i + 1), "torus", [COL_R + 0.002, 0.011, 0], accent, pos=[0, y, 0], layer=L,
-                           gloss=0.12))
+            stand.append(part("Band%d" % (i + 1), "torus", [COL_R + 0.002, 0.011, 0], accent, pos=[0, y, 0], layer=L,
+                              gloss=0.12))
     for i in range(rings):
         y = -TOP_H - 0.05 - 0.028 - i * 0.055
         ch.append(part("Ring%d" % (i + 1), "torus", [COL_R + 0.012, 0.02, 0], accent, pos=[0, y, 0], **deco))
     if rings:
         ch.append(part("Edge", "torus", [TOP_R - 0.004, TOP_H / 2 + 0.002, 0], accent, pos=[0, -TOP_H / 2, 0],
                        scale=[1, 1, 1], **deco))
-        ch.append(part("FootRing", "torus", [0.215, 0.02, 0], accent, pos=[0, PLINTH_TOP - 0.04, 0], **deco))
+        stand.append(part("FootRing", "torus", [0.215, 0.02, 0], accent, pos=[0, PLINTH_TOP - 0.04, 0], **deco))
     for i in range(mid_rings):
-        ch.append(part("MidRing%d" % (i + 1), "torus", [COL_R + 0.006, 0.014, 0], accent, pos=[0, -0.55 - i * 0.06, 0],
-                       **deco))
+        stand.append(part("MidRing%d" % (i + 1), "torus", [COL_R + 0.006, 0.014, 0], accent,
+                          pos=[0, -0.55 - i * 0.06, 0], **deco))
     for i in range(studs):
         a = 2 * math.pi * (i + 0.5) / studs
         ch.append(part("Stud%d" % (i + 1), "sphere", [0.022, 0, 0], mat["stud"],
@@ -494,11 +499,65 @@ def holder(rank, name, mat, accent, square=False, rings=0, studs=0, shards=0, lo
         centre = add(base, mul(tipdir, length / 2))
         ch.append(part("Shard%d" % (i + 1), "cone", [0.032, length, 0], mat["shard"], pos=centre, rot=rot, layer=L,
                        gloss=1.0, emission=mat.get("shardEmission")))
+    hover = hover_form(mat, accent, square, rings, shards, log_rings)
+    # The standing form reaches into the ground; the hover form floats, for levitating rounds. Each
+    # starts with its column, so the first renderer the round finds is the column of the form shown.
+    ch = [node("Stand", layer=L, children=stand), node("Hover", layer=L, children=hover, active=False)] + ch
     # No body: the colliders are static ones that the animation moves. A target on a kinematic
     # body that spins drifts outwards and falls off by itself within seconds; on moved static
     # colliders it stays put.
     comps = [{"type": "Animator", "controller": "Animations/holder"}]
     return node(name, layer=L, comps=comps, children=ch)
+
+
+def hover_form(mat, accent, square, rings, shards, log_rings):
+    """A short column on a base of its own that floats above the ground, with a point underneath
+    so it reads as hovering rather than cut off. The base is the piece that casts the blob shadow
+    on the ground."""
+    L = HOLDER_LAYER
+    mc = [{"type": "MeshCollider"}]
+    deco = dict(layer=L, gloss=mat["gloss"], emission=mat.get("emission"))
+    col_len = -0.1 - HOVER_BASE
+    out = [part("Column", "cylinder", [COL_R, col_len, 0], mat["color"], pos=[0, -0.1 - col_len / 2, 0], layer=L,
+                gloss=min(mat["gloss"], 0.7), comps=mc)]
+    base_h = 0.06
+    base_y = HOVER_BASE - 0.04 - base_h / 2
+    if square:
+        out.append(part("BaseCap", "box", [0.36, 0.05, 0.36], accent, pos=[0, HOVER_BASE - 0.015, 0], **deco))
+        out.append(part("Base", "box", [0.41, base_h, 0.41], mat["color"], pos=[0, base_y, 0], layer=L,
+                        gloss=mat["gloss"], shadow=True, comps=mc))
+        # A stepped point, in slabs as the rest of the stone holder. The slabs are turned over (a box
+        # looks the same), so they take no blob shadow: the base's shadow falls through to the ground.
+        for i, (w, h) in enumerate(((0.3, 0.06), (0.19, 0.06), (0.08, 0.05))):
+            y = base_y - base_h / 2 - 0.06 * i - h / 2
+            out.append(part("Step%d" % (i + 1), "box", [w, h, w], accent if i % 2 == 0 else mat["color"],
+                            pos=[0, y, 0], rot=[180, 0, 0], **deco))
+        return out
+    out.append(part("BaseCap", "cylinder", [0.19, 0.05, 0], accent, pos=[0, HOVER_BASE - 0.015, 0], **deco))
+    out.append(part("Base", "cylinder", [0.215, base_h, 0], mat["color"], pos=[0, base_y, 0], layer=L,
+                    gloss=mat["gloss"], emission=mat.get("emission"), shadow=True, comps=mc))
+    tip_len = 0.17
+    tip_colour = mat.get("shard", accent)
+    tip_glow = mat.get("shardEmission", mat.get("emission"))
+    out.append(part("Point", "cone", [0.16, tip_len, 0], tip_colour, pos=[0, base_y - base_h / 2 - tip_len / 2, 0],
+                    rot=[180, 0, 0], layer=L, gloss=mat["gloss"], emission=tip_glow))
+    if log_rings:
+        out.append(part("Bark", "torus", [0.215 - 0.004, 0.032, 0], mat["bark"], pos=[0, base_y, 0],
+                        scale=[1, 0.95, 1], layer=L, gloss=0.1))
+    if rings:
+        out.append(part("BaseRing", "torus", [0.215, base_h / 2 + 0.004, 0], accent, pos=[0, base_y, 0], **deco))
+    for i in range(shards // 2):
+        # Ice hanging from the floating base as from the top.
+        a = 2 * math.pi * (i + 0.5) / (shards // 2)
+        d = (math.cos(a), 0, math.sin(a))
+        rot = [0, -math.degrees(a), 180 + 24]
+        length = 0.11
+        tipdir = euler(rot, (0, 1, 0))
+        start = (d[0] * 0.14, base_y - base_h / 2 + 0.005, d[2] * 0.14)
+        out.append(part("Shard%d" % (i + 1), "cone", [0.026, length, 0], mat["shard"],
+                        pos=add(start, mul(tipdir, length / 2)), rot=rot, layer=L, gloss=1.0,
+                        emission=mat.get("shardEmission")))
+    return out
 
 
 RANKS = {

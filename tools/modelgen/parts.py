@@ -6,8 +6,10 @@ from vec import add, euler
 R4 = lambda v: [round(x, 4) for x in v]
 
 
-def node(name, pos=None, rot=None, scale=None, layer=None, comps=None, children=None):
+def node(name, pos=None, rot=None, scale=None, layer=None, comps=None, children=None, active=True):
     o = {"name": name}
+    if not active:
+        o["active"] = False
     if layer is not None:
         o["layer"] = layer
     if pos is not None and any(abs(x) > 1e-9 for x in pos):

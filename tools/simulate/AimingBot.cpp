@@ -9,7 +9,6 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/EventSystem.h"
@@ -18,6 +17,7 @@
 #include "play/TargetManager.h"
 #include "play/Throwable.h"
 #include "play/Thrower.h"
+#include "ui/Helper.h"
 
 namespace Quorvane::Simulate {
 
@@ -36,18 +36,6 @@ constexpr int kIdleFrames = 150;         // with a fruit ready and no target to 
 const Vector3 kStraightAhead{0, 1, -2};  // where such a throw goes: the middle of the play area
 constexpr float kScreenMargin = 8.f;     // pixels kept clear of the screen's edges
 constexpr int kUILayer = 5;
-
-// The middle of what is drawn of an object.
-Vector3 Middle(Engine::GameObject& go) {
-    auto parts = go.GetComponentsInChildren<Engine::MeshRenderer>();
-    if (parts.empty()) return go.transform().position();
-    Engine::Bounds b = parts.front()->bounds();
-    for (auto* r : parts) {
-        b.Encapsulate(r->bounds().min());
-        b.Encapsulate(r->bounds().max());
-    }
-    return b.center;
-}
 
 // Whether the interface (a button, the sound switch, a label that catches the pointer) lies under
 // a screen point: a touch there is no gesture.
@@ -129,7 +117,7 @@ bool AimingBot::Plan(PlayManager& round) {
     for (const HolderManager::Entry& h : round.Holders()) {
         if (h.downed || !h.holder || !h.holder->targetManager || h.holder->targetManager->downed) continue;
         Engine::GameObject& target = h.holder->targetManager->gameObject();
-        const Vector3 p = Middle(target);
+        const Vector3 p = Helper::DrawnMiddle(target);
         const float heading = std::fabs(glm::degrees(std::atan2(p.x - from.x, p.z - from.z)));
         const float distance = glm::length(Vector2(p.x - from.x, p.z - from.z));
         const float cost = distance + (heading > kMaxHeading ? 10.f * (heading - kMaxHeading) : 0.f);
@@ -155,7 +143,7 @@ bool AimingBot::Plan(PlayManager& round) {
     }
     mIdleFrames = 0;
 
-    Vector3 point = best ? Middle(*best) : kStraightAhead;
+    Vector3 point = best ? Helper::DrawnMiddle(*best) : kStraightAhead;
     if (mSkill.aimNoise > 0) {
         std::normal_distribution<double> noise(0.0, mSkill.aimNoise);
         point.x += static_cast<float>(noise(mRandom));

@@ -1,5 +1,6 @@
 #include "platform/base/Resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -9,6 +10,8 @@
 namespace Quorvane::Engine {
 
 namespace {
+const std::vector<std::string> kTextEndings = {".json", ".txt", ""};
+
 struct ResState {
     std::mutex mutex;
     std::filesystem::path root;
@@ -84,7 +87,7 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& path) {
-    auto f = Find(path, {".json", ".txt", ""});
+    auto f = Find(path, kTextEndings);
     if (!f) return std::nullopt;
     return ReadFile(*f);
 }
@@ -107,6 +110,23 @@ void Resources::Keep(std::shared_ptr<const void> loaded) {
     auto& r = Res();
     std::lock_guard lock(r.mutex);
     if (r.keep && loaded) r.kept.push_back(std::move(loaded));
+}
+
+std::vector<std::string> Resources::ListTexts(const std::string& folder) {
+    std::vector<std::string> names;
+    if (folder.find("..") != std::string::npos || (!folder.empty() && folder[0] == '/')) return names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Root() / folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::filesystem::path& file = it->path();
+        const std::string ending = file.extension().string();
+        // A name with any other ending is itself the name, as LoadText finds it without one.
+        const bool known = std::find(kTextEndings.begin(), kTextEndings.end(), ending) != kTextEndings.end();
+        names.push_back(known ? file.stem().string() : file.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace Quorvane::Engine

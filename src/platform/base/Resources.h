@@ -16,6 +16,9 @@ public:
     // The file for a path and the endings of one kind, or none.
     static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& endings);
     static std::optional<std::string> LoadText(const std::string& path);  // .json, .txt, or no ending
+    // The names, without ending, of the text resources directly in a folder ("Translations" ->
+    // "DE", "EN", ...), sorted; none when the folder is missing.
+    static std::vector<std::string> ListTexts(const std::string& folder);
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 
     // Loaded meshes and images are shared while something uses them and loaded again once nothing

@@ -49,8 +49,10 @@ void MeshRenderer::Serialize(Archive& a) {
     a.Field("color", mShared.color);
     a.Field("texture", texturePath);
     a.Field("textureScale", mShared.textureScale);
+    a.Field("repeat", mShared.repeat);
     a.Field("glossiness", mShared.glossiness);
     a.Field("emission", mShared.emission);
+    a.Field("rim", mShared.rim);
     a.Field("unlit", mShared.unlit);
     a.Field("transparent", mShared.transparent);
     a.Field("castShadow", castShadow);
@@ -83,6 +85,8 @@ bool MeshRenderer::GetAnimatedValue(const std::string& property, Vector4& value)
         value = m.color;
     else if (property == "emission")
         value = m.emission;
+    else if (property == "rim")
+        value = m.rim;
     else if (property == "alpha")
         value = {m.color.a, 0, 0, 0};
     else
@@ -95,6 +99,8 @@ bool MeshRenderer::SetAnimatedValue(const std::string& property, const Vector4& 
         material().color = value;
     else if (property == "emission")
         material().emission = value;
+    else if (property == "rim")
+        material().rim = value;
     else if (property == "alpha") {
         material().color.a = value.x;
         if (value.x < 0.999f) material().transparent = true;  // an opaque material would not show the fade

@@ -16,8 +16,12 @@ struct Material {
     Color color{1, 1, 1, 1};
     std::shared_ptr<Texture> mainTexture;
     Vector2 textureScale{1, 1};
+    // The texture tiles (wraps round) instead of stretching its edge. The material's own setting,
+    // not the texture's: materials that share an image may wrap it differently.
+    bool repeat = false;
     float glossiness = 0.3f;
     Color emission{0, 0, 0, 1};  // added light, for glowing things
+    Color rim{0, 0, 0, 1};       // added light where the surface turns away from the eye: a bright outline
     bool unlit = false;
     bool transparent = false;  // alpha blended, drawn after the opaque objects
 };
@@ -26,7 +30,7 @@ class MeshRenderer : public Behaviour, public IAnimatable, public IMeshSource {
 public:
     // Scene fields: "mesh" (a primitive name: box, sphere, cylinder, capsule, cone, torus, plane),
     // "size" (box size, or sphere/cylinder/cone radius in x and height in y), "color", "texture",
-    // "textureScale", "glossiness", "emission", "unlit", "transparent", "castShadow".
+    // "textureScale", "repeat", "glossiness", "emission", "rim", "unlit", "transparent", "castShadow".
     void Serialize(Archive& a) override;
 
     const std::shared_ptr<const Mesh>& mesh() const { return mMesh; }
@@ -47,7 +51,7 @@ public:
 
     bool castShadow = true;
 
-    // "color", "emission" and "alpha" of the material; setting one gives this renderer its own.
+    // "color", "emission", "rim" and "alpha" of the material; setting one gives this renderer its own.
     bool SetAnimatedValue(const std::string& property, const Vector4& value) override;
     bool GetAnimatedValue(const std::string& property, Vector4& value) const override;
 

@@ -79,8 +79,10 @@ public:
         Add(m.color);
         Add(m.mainTexture.get());
         Add(m.textureScale);
+        Add(m.repeat);
         Add(m.glossiness);
         Add(m.emission);
+        Add(m.rim);
         Add(m.unlit);
         Add(m.transparent);
     }

@@ -26,7 +26,6 @@ public:
     uint64_t version() const { return mVersion; }
     const std::string& name() const { return mName; }
     void name(const std::string& n) { mName = n; }
-    bool repeat = false;  // wrap mode: repeat (tiles) or clamp
 
 private:
     int mWidth, mHeight;

@@ -1,9 +1,11 @@
 #pragma once
 // Components and behaviours: the engine calls a behaviour's moments in a fixed order.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/base/Object.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Routine.h"
@@ -20,6 +22,11 @@ public:
 
     // Reads (scene load) or writes (dump) the public fields; each component type lists its own.
     virtual void Serialize(Archive&) {}
+    // For the dump: whether this component places its object on the screen rather than in the
+    // world (an interface element), and then the middle of what it places, in pixels from the
+    // bottom left (none while it is not laid out).
+    virtual bool PlacesOnScreen() const { return false; }
+    virtual std::optional<Vector2> ScreenPoint() const { return std::nullopt; }
 
     template <typename T>
     T* GetComponent() const {

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
 #include "platform/scene/Archive.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Prefabs.h"
 
@@ -452,6 +454,9 @@ GameObject* SceneIO::Instantiate(EngineCore& engine, const json& prefab, const V
 }
 
 json SceneIO::Dump(const EngineCore& engine) {
+    // Where each object in front of the main camera is on the screen, so a script can aim at it.
+    const Camera* camera = Camera::main();
+    const Vector2 screen = Camera::screenSize();
     std::function<json(GameObject&)> one = [&](GameObject& go) {
         json o;
         o["name"] = go.name();
@@ -460,6 +465,22 @@ json SceneIO::Dump(const EngineCore& engine) {
         o["layer"] = go.layer();
         Vector3 p = go.transform().position();
         o["position"] = {p.x, p.y, p.z};
+        const Vector3 r = EulerAngles(go.transform().rotation());
+        o["rotation"] = {r.x, r.y, r.z};
+        // An interface element shows where it is laid out; an object in the world, where the
+        // camera sees its position.
+        bool flat = false;
+        std::optional<Vector2> onScreen;
+        for (auto& c : go.components())
+            if (c->IsAlive() && c->PlacesOnScreen()) {
+                flat = true;
+                if (!onScreen) onScreen = c->ScreenPoint();
+            }
+        if (!flat && camera) {
+            const Vector3 s = camera->WorldToScreenPoint(p);
+            if (s.z > camera->nearClipPlane) onScreen = Vector2(s);
+        }
+        if (onScreen) o["screen"] = {onScreen->x, onScreen->y};
         json comps = json::array();
         for (auto& c : go.components()) {
             if (!c->IsAlive()) continue;
@@ -489,6 +510,7 @@ json SceneIO::Dump(const EngineCore& engine) {
     return {{"activeScene", engine.activeScene()->name()},
             {"frame", engine.frameCount()},
             {"time", engine.time()},
+            {"screenSize", {screen.x, screen.y}},
             {"scenes", scenes}};
 }
 

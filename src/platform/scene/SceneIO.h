@@ -36,7 +36,10 @@ public:
                                    const Quaternion& rotation, Transform* parent, const std::string& sourceName);
     // Reads one component's fields from scene data; references resolve through `resolve`.
     static void ApplyFields(Component& c, const nlohmann::json& data, const Resolver& resolve);
-    // Every loaded object as JSON: name, active flag, layer, world position, components and fields.
+    // Every loaded object as JSON: name, active flag, layer, world position and rotation (Euler
+    // degrees), its point on the screen ("screen", pixels from the bottom left: where an interface
+    // element is laid out, where an object in front of the main camera is seen), components and
+    // fields; beside them the screen's size.
     static nlohmann::json Dump(const EngineCore& engine);
 };
 

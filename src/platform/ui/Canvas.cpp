@@ -35,6 +35,11 @@ float Canvas::scaleFactor() const { return ScaleFor(Camera::screenSize(), refere
 
 Vector2 Canvas::size() const { return Camera::screenSize() / scaleFactor(); }
 
+std::optional<Vector2> Canvas::ScreenPoint() const {
+    if (!isRootCanvas()) return std::nullopt;  // laid out by its rect, like any element
+    return Camera::screenSize() / 2.f;
+}
+
 bool Canvas::isRootCanvas() const {
     for (Transform* t = transform().parent(); t; t = t->parent())
         if (auto* c = t->gameObject().GetComponent<Canvas>(); c && c->enabled()) return false;

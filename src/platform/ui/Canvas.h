@@ -3,6 +3,7 @@
 // units (portrait) scaled to fit the screen: one unit is scaleFactor() pixels, and the canvas
 // reaches to the screen's edges, so whichever side of the screen is relatively longer gets extra
 // units. Root canvases draw in sortingOrder, then in scene order.
+#include <optional>
 #include <vector>
 
 #include "platform/base/Math.h"
@@ -29,6 +30,10 @@ public:
     static float ScaleFor(const Vector2& screen, const Vector2& reference);
     // Enabled root canvases on active objects, in drawing order.
     static std::vector<Canvas*> Roots();
+
+    // A root canvas covers the screen: the dump puts it at the screen's middle.
+    bool PlacesOnScreen() const override { return true; }
+    std::optional<Vector2> ScreenPoint() const override;
 };
 
 }  // namespace Quorvane::Engine

@@ -19,6 +19,10 @@ void RectTransform::Serialize(Archive& a) {
 bool RectTransform::SetAnimatedValue(const std::string& property, const Vector4& value) {
     if (property == "anchoredPosition")
         anchoredPosition = Vector2(value);
+    else if (property == "anchorMin")
+        anchorMin = Vector2(value);
+    else if (property == "anchorMax")
+        anchorMax = Vector2(value);
     else if (property == "sizeDelta")
         sizeDelta = Vector2(value);
     else
@@ -29,6 +33,10 @@ bool RectTransform::SetAnimatedValue(const std::string& property, const Vector4&
 bool RectTransform::GetAnimatedValue(const std::string& property, Vector4& value) const {
     if (property == "anchoredPosition")
         value = {anchoredPosition, 0, 0};
+    else if (property == "anchorMin")
+        value = {anchorMin, 0, 0};
+    else if (property == "anchorMax")
+        value = {anchorMax, 0, 0};
     else if (property == "sizeDelta")
         value = {sizeDelta, 0, 0};
     else
@@ -49,5 +57,11 @@ Rect RectTransform::LocalRect(const Rect& parent) const {
 }
 
 std::optional<Rect> RectTransform::screenRect() const { return UiSystem::ScreenRectOf(gameObject()); }
+
+std::optional<Vector2> RectTransform::ScreenPoint() const {
+    const auto r = screenRect();
+    if (!r) return std::nullopt;
+    return Vector2(r->x + r->width / 2, r->y + r->height / 2);
+}
 
 }  // namespace Quorvane::Engine

@@ -22,7 +22,8 @@ public:
     Vector2 sizeDelta{100, 100};
 
     void Serialize(Archive& a) override;
-    // Animation may slide or size it: "anchoredPosition" and "sizeDelta" (two numbers each).
+    // Animation may slide or size it: "anchoredPosition" and "sizeDelta" (two numbers each), or
+    // move its anchors, "anchorMin" and "anchorMax", to travel a share of its parent on any screen.
     bool SetAnimatedValue(const std::string& property, const Vector4& value) override;
     bool GetAnimatedValue(const std::string& property, Vector4& value) const override;
 
@@ -33,6 +34,9 @@ public:
     // The element's bounds on screen in pixels (origin bottom left); none unless it is an
     // active element under an active canvas.
     std::optional<Rect> screenRect() const;
+
+    bool PlacesOnScreen() const override { return true; }
+    std::optional<Vector2> ScreenPoint() const override;
 };
 
 }  // namespace Quorvane::Engine

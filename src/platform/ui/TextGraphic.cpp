@@ -6,9 +6,10 @@
 
 namespace Quorvane::Engine {
 namespace {
+uint64_t gFitsSearched = 0;
 const char* const kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
                                 "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
-}
+}  // namespace
 
 void TextGraphic::Serialize(Archive& a) {
     Graphic::Serialize(a);
@@ -22,26 +23,89 @@ void TextGraphic::Serialize(Archive& a) {
     a.Field("outlineColor", outlineColor);
     a.Field("shadowOffset", shadowOffset);
     a.Field("shadowColor", shadowColor);
+    a.Field("shrinkToFit", shrinkToFit);
+    a.Field("minFontScale", minFontScale);
 }
 
-void TextGraphic::Populate(UiMesh& mesh, const Rect& rect, float alpha, float ppu) {
+uint64_t TextGraphic::FitsSearched() { return gFitsSearched; }
+
+TextRasterKey TextGraphic::KeyAt(int pixelSize, float ppu, bool wrapLines, bool breakWords, float width) const {
     TextRasterKey key;
     key.text = mText;
     key.rich = rich();
-    key.pixelSize = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
-    key.unitsToPixels = ppu;
+    key.pixelSize = pixelSize;
+    // Rich-text sizes shrink with the base size.
+    const int full = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
+    key.unitsToPixels = full > 0 ? ppu * static_cast<float>(pixelSize) / static_cast<float>(full) : ppu;
     key.bold = bold;
-    key.wrapWidth = wrap && rect.width > 0 ? std::max(1, static_cast<int>(std::lround(rect.width * ppu))) : 0;
+    key.wrapWidth = wrapLines && width > 0 ? std::max(1, static_cast<int>(std::lround(width * ppu))) : 0;
+    key.breakWords = breakWords;
     key.outline = outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
     key.lineAlign = static_cast<int>(alignment) % 3;
     key.lineSpacing = lineSpacing;
-    if (key.rich) key.baseColor = {mColor.r, mColor.g, mColor.b, 1.f};
-    if (!mRaster.Update(key)) return;
+    return key;
+}
+
+TextRasterKey TextGraphic::Fit(const Rect& rect, float ppu) const {
+    ++gFitsSearched;
+    const float boxW = rect.width * ppu + 0.5f, boxH = rect.height * ppu + 0.5f;
+    const int full = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
+    const int floor = std::clamp(static_cast<int>(std::lround(static_cast<float>(full) * minFontScale)), 1, full);
+    auto fits = [&](int px, bool wrapLines) {
+        const TextExtent e = TextRaster::Measure(KeyAt(px, ppu, wrapLines, false, rect.width));
+        return static_cast<float>(e.width) <= boxW && static_cast<float>(e.height) <= boxH;
+    };
+    // The largest pixel size from hi down to lo that fits; 0 when even lo does not.
+    auto largest = [&](int lo, int hi, bool wrapLines) {
+        if (lo > hi || !fits(lo, wrapLines)) return 0;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(mid, wrapLines))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    };
+    if (fits(full, wrap)) return KeyAt(full, ppu, wrap, false, rect.width);
+    // Smaller on the label's own lines first; a label that does not wrap wraps only after that.
+    for (bool wrapLines : {wrap, true})
+        if (const int px = largest(floor, full, wrapLines)) return KeyAt(px, ppu, wrapLines, false, rect.width);
+    // A word longer than the box even at the floor: a broken word reads worse than a smaller
+    // one, so smaller still, down to half the floor.
+    if (const int px = largest(std::max(1, floor / 2), floor - 1, true)) return KeyAt(px, ppu, true, false, rect.width);
+    // Words break inside; what is still too tall is cut when drawn.
+    return KeyAt(floor, ppu, true, true, rect.width);
+}
+
+void TextGraphic::Populate(UiMesh& mesh, const Rect& rect, float alpha, float ppu) {
+    // Compared field by field, not as a new key, so an unchanged label copies nothing each frame.
+    const FitInputs in{fontSize,
+                       static_cast<int>(alignment),
+                       static_cast<int>(std::lround(rect.width * ppu)),
+                       static_cast<int>(std::lround(rect.height * ppu)),
+                       bold,
+                       wrap,
+                       shrinkToFit && rect.width > 0 && rect.height > 0,
+                       lineSpacing,
+                       outlineWidth,
+                       minFontScale,
+                       ppu};
+    if (!mHaveFit || !(in == mFitFor) || mKey.text != mText) {
+        const int full = static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu));
+        mKey = in.fitting && full > 0 && !mText.empty() ? Fit(rect, ppu) : KeyAt(full, ppu, wrap, true, rect.width);
+        mFittedSize = ppu > 0 ? static_cast<float>(mKey.pixelSize) / ppu : static_cast<float>(fontSize);
+        mFitFor = in;
+        mHaveFit = true;
+    }
+    // The colour of rich text's untagged runs is in its pixels; the fit does not depend on it.
+    if (mKey.rich) mKey.baseColor = {mColor.r, mColor.g, mColor.b, 1.f};
+    if (!mRaster.Update(mKey)) return;
 
     const float a = mColor.a * alpha;
     // Rich text carries its colours in the texture; plain text takes the label's colour here, so
     // colour animations never render the text again.
-    Color fill = key.rich ? Color{1, 1, 1, a} : Color{Vector3(mColor), a};
+    Color fill = mKey.rich ? Color{1, 1, 1, a} : Color{Vector3(mColor), a};
     Emit(mesh, mRaster, rect, alignment, ppu, fill, {Vector3(outlineColor), outlineColor.a * a},
          {Vector3(shadowColor), shadowColor.a * a}, shadowOffset);
 }

@@ -65,26 +65,28 @@ TEST_F(GameManagerTest, TheStoreSummaryComesFirstAndTheFrameRateIsCapped) {
     EXPECT_EQ(Time::targetFrameRate(), 30);
 }
 
-TEST_F(GameManagerTest, TheLanguageIsTheDevicesWhenSupportedAndEnglishOtherwise) {
+// Start-up offers every language with a file among the resources, whatever list was set before,
+// and takes the device's when it is one of them.
+TEST_F(GameManagerTest, TheLanguageIsTheDevicesWhenShippedAndEnglishOtherwise) {
     struct Case {
         SystemLanguage device;
-        std::vector<std::string> supported;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {SystemLanguage::English, {"EN"}, "EN"},
-        {SystemLanguage::German, {"EN"}, "EN"},  // a language without a translation
-        {SystemLanguage::Unknown, {"EN"}, "EN"},
-        {SystemLanguage::German, {"EN", "DE"}, "DE"},  // a supported one is kept
-        {SystemLanguage::French, {"EN", "DE"}, "EN"},
+        {SystemLanguage::English, "EN"}, {SystemLanguage::German, "DE"},   {SystemLanguage::Ukrainian, "UK"},
+        {SystemLanguage::Turkish, "TR"}, {SystemLanguage::Japanese, "EN"},  // in the table, but without a translation
+        {SystemLanguage::Unknown, "EN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.device)) + " -> " + c.expected);
-        I18n::Configure(std::nullopt, std::nullopt, std::nullopt, c.supported);
+        I18n::Configure(std::nullopt, std::nullopt, std::nullopt, std::vector<std::string>{"EN"});
         Application::systemLanguage(c.device);
         Boot();
         EXPECT_EQ(GameManager::GetLanguage(), c.expected);
         EXPECT_EQ(I18n::GetLocale(), c.expected);
+        for (const char* shipped : {"DE", "EN", "ES", "FR", "IT", "NL", "PL", "PT", "RU", "TR", "UK"})
+            EXPECT_TRUE(I18n::IsSupported(shipped)) << shipped;
+        EXPECT_FALSE(I18n::IsSupported("JA"));
     }
 }
 

@@ -1,10 +1,17 @@
 // The game's own data files in resources/Database: everything the round, the effects, the panels
 // and the sound manager ask for is there, and the values make a playable game.
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 #include "EngineFixture.h"
 #include "data/Fruit.h"
@@ -12,6 +19,7 @@
 #include "data/Sound.h"
 #include "data/Target.h"
 #include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "services/RemoteConfig.h"
 
 using namespace Quorvane;
@@ -33,6 +41,39 @@ protected:
     }
     static float Luma(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
     static float Spread(const Color& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+
+    // The RMS level of a sound's whole clip in dBFS, as it is heard: its file's 16-bit samples,
+    // all channels, scaled by the record's volume (the mixer's volume is linear). None when the
+    // file cannot be read.
+    static std::optional<double> PlayedRmsDb(const Sound& sound) {
+        const auto clip = sound.Clip();
+        const auto file = clip ? Quorvane::Engine::Resources::Find(clip->name(), Quorvane::Engine::AudioClip::Endings())
+                               : std::nullopt;
+        if (!file) return std::nullopt;
+        std::vector<short> pcm;
+        if (file->extension() == ".ogg") {
+            int channels = 0, rate = 0;
+            short* out = nullptr;
+            const int frames = stb_vorbis_decode_filename(file->c_str(), &channels, &rate, &out);
+            if (frames <= 0 || !out) return std::nullopt;
+            pcm.assign(out, out + static_cast<size_t>(frames) * static_cast<size_t>(channels));
+            std::free(out);
+        } else {
+            SDL_AudioSpec spec{};
+            Uint8* buffer = nullptr;
+            Uint32 bytes = 0;
+            if (!SDL_LoadWAV(file->c_str(), &spec, &buffer, &bytes)) return std::nullopt;
+            if (spec.format == AUDIO_S16LSB) {
+                const auto* samples = reinterpret_cast<const short*>(buffer);
+                pcm.assign(samples, samples + bytes / 2);
+            }
+            SDL_FreeWAV(buffer);
+        }
+        if (pcm.empty()) return std::nullopt;
+        double sum = 0;
+        for (short v : pcm) sum += static_cast<double>(v) * v;
+        return 20 * std::log10(std::sqrt(sum / static_cast<double>(pcm.size())) / 32768.0 * sound.Volume());
+    }
 };
 
 TEST_F(DatasetFilesTest, FruitsHaveModelsAndContrastingColours) {
@@ -123,4 +164,21 @@ TEST_F(DatasetFilesTest, SoundsCoverEveryKeyAndTypeTheGameUses) {
     for (const auto& key : throws) EXPECT_NE(Sound::Get(key).Clip(), nullptr) << key;
 }
 
+// The music sits about 6 dB under the throws as they are heard, measured over whole clips: loud
+// enough to hear, never masking a throw.
+TEST_F(DatasetFilesTest, TheMusicPlaysAboutSixDecibelsUnderEveryThrow) {
+    const auto music = PlayedRmsDb(Sound::Get("soundloop"));
+    ASSERT_TRUE(music);
+    int throws = 0;
+    for (const Sound& s : Sound::All()) {
+        if (s.Type() != "throw") continue;
+        ++throws;
+        SCOPED_TRACE(s.Clip() ? s.Clip()->name() : "a throw without a clip");
+        const auto level = PlayedRmsDb(s);
+        ASSERT_TRUE(level);
+        EXPECT_GE(*level - *music, 5.0) << "the music would mask the throw";
+        EXPECT_LE(*level - *music, 12.0) << "the music would be lost under the throw";
+    }
+    EXPECT_GE(throws, 2);
+}
 }  // namespace

@@ -26,7 +26,9 @@
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RendererSystem.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "play/Throwable.h"
@@ -148,6 +150,17 @@ protected:
         return out;
     }
 
+    // Shows a holder's hover form in place of the standing one, as a levitating round does; false
+    // when the model has not both.
+    static bool Hover(GameObject& holder) {
+        Transform* stand = holder.transform().Find("Stand");
+        Transform* hover = holder.transform().Find("Hover");
+        if (!stand || !hover) return false;
+        stand->gameObject().SetActive(false);
+        hover->gameObject().SetActive(true);
+        return true;
+    }
+
     GameObject* Make(const Model& m, const Vector3& at, float yaw = 0) {
         if (!m.data) {
             ADD_FAILURE() << m.key << ": no template";
@@ -237,7 +250,7 @@ float Hue(Vector3 c) {
 
 TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
     // Every piece in the body's colour lights up, not only the piece on the fruit's own object, and
-    // in the fruit's own hue: a red apple that glows orange reads as an orange.
+    // in the fruit's own hue (a red apple that glows orange reads as an orange), with a bright rim.
     for (auto& m : Fruits()) {
         SCOPED_TRACE(m.key);
         GameObject* go = Make(m, {0, 1, 0});
@@ -253,6 +266,9 @@ TEST_F(PrefabTest, AGlowingFruitGlowsAllOverItsBodyInItsOwnColour) {
             const float apart = std::abs(Hue(Vector3(e)) - Hue(Vector3(skin)));
             EXPECT_LT(std::min(apart, 360 - apart), 10.0f)
                 << "\"" << r->gameObject().name() << "\" glows in another hue";
+            // A bright outline on top, so the charge reads at a glance on a small screen.
+            const Color rim = r->sharedMaterial().rim;
+            EXPECT_GT(std::min({rim.r, rim.g, rim.b}), 1.f) << "\"" << r->gameObject().name() << "\" has no bright rim";
         }
         Destroy(go);
         Frames(1);
@@ -368,17 +384,70 @@ TEST_F(PrefabTest, HoldersArePedestalsTopAtThePivot) {
     }
 }
 
+// A levitating holder's hover form: a short column of its own on a base that floats over the
+// ground with its shadow under it, hit where it is drawn, and nothing of the standing form.
+TEST_F(PrefabTest, TheHoverFormFloatsOverItsShadow) {
+    auto* ground = GameObject::Create("Ground")->AddComponent<MeshRenderer>();
+    ground->mesh(Mesh::Plane(20, 20));
+    auto* eye = GameObject::Create("Eye")->AddComponent<Camera>();
+    eye->transform().position({0, 2.4f, -7.6f});  // the round's camera
+    eye->transform().rotation(Euler(14, 0, 0));
+    for (auto& m : Holders()) {
+        SCOPED_TRACE(m.key);
+        const Vector3 at{0.4f, 1, -2};  // the lowest a holder stands
+        GameObject* go = Make(m, at);
+        if (!go) continue;
+        Transform* stand = go->transform().Find("Stand");
+        Transform* hover = go->transform().Find("Hover");
+        ASSERT_NE(stand, nullptr);
+        ASSERT_NE(hover, nullptr);
+        EXPECT_TRUE(stand->gameObject().activeSelf()) << "the template stands";
+        EXPECT_FALSE(hover->gameObject().activeSelf());
+        const MeshRenderer* standingColumn = go->GetComponentInChildren<MeshRenderer>();
+        ASSERT_NE(standingColumn, nullptr);
+        EXPECT_TRUE(standingColumn->transform().IsChildOf(stand)) << "the round colours the standing column";
+
+        ASSERT_TRUE(Hover(*go));
+        Seconds(0.8);  // risen
+        const MeshRenderer* column = go->GetComponentInChildren<MeshRenderer>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->gameObject().name(), "Column");
+        EXPECT_TRUE(column->transform().IsChildOf(hover)) << "the round colours the hover form's column";
+        const Bounds drawn = DrawnBounds(*go);
+        EXPECT_NEAR(drawn.max().y, at.y, 0.005f);
+        EXPECT_GE(drawn.min().y, 0.3f) << "a gap under the base even at the lowest top";
+        EXPECT_LE(std::max(drawn.extents.x, drawn.extents.z), 0.35f);
+        EXPECT_TRUE(Within(SolidBounds(*go), drawn, 0.01f)) << "nothing solid where nothing is drawn";
+
+        Frames(1);
+        const auto& blobs = engine->GetSystem<RendererSystem>()->lastFrame().blobs;
+        const auto under = std::find_if(blobs.begin(), blobs.end(), [&](const BlobShadow& b) {
+            return std::abs(b.center.y) < 1e-3f && glm::length(Vector2(b.center.x - at.x, b.center.z - at.z)) < 0.05f;
+        });
+        ASSERT_NE(under, blobs.end()) << "a shadow on the ground right under it";
+        EXPECT_GE(under->radius, 0.2f);
+        EXPECT_GT(under->strength, 0.2f);
+        Destroy(go);
+        Frames(1);
+    }
+}
+
 TEST_F(PrefabTest, TargetsStayOnLevitatingHoldersUntilKnockedOff) {
     auto holders = Holders();
     for (auto& t : Targets()) {
         SCOPED_TRACE(t.key);
-        // One holder of each rank, each with another levitation (none, bob, spin, sway).
+        // One holder of each rank, each with another levitation (none, bob, spin, sway); the
+        // levitating ones on their hover form.
         std::vector<GameObject*> stands;
         for (size_t i = 0; i < holders.size(); ++i) {
             GameObject* h =
                 Make(holders[i], {-3.f + 1.2f * static_cast<float>(i), 1.2f + 0.15f * static_cast<float>(i % 3), -2});
             if (!h) continue;
-            h->GetComponent<Animator>()->SetInteger("levType", static_cast<int>(i % 4));
+            const int levType = static_cast<int>(i % 4);
+            if (levType) {
+                EXPECT_TRUE(Hover(*h));
+            }
+            h->GetComponent<Animator>()->SetInteger("levType", levType);
             stands.push_back(h);
         }
         Seconds(0.8);  // the rise is over: this is when the round puts the target on

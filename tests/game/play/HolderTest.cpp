@@ -213,7 +213,8 @@ TEST_F(HolderTest, TheHeadingTurnsOnlyAboutTheVertical) {
     EXPECT_NE(headings[0], headings[1]);
 }
 
-// When the model has risen: the levitation type, its log line, and the target put on top.
+// The form it rises on; when the model has risen: the levitation type, its log line, and the
+// target put on top.
 TEST_F(HolderTest, OnceRisenTheHolderLevitatesAndGetsItsTarget) {
     struct Case {
         bool levitate;
@@ -228,6 +229,16 @@ TEST_F(HolderTest, OnceRisenTheHolderLevitatesAndGetsItsTarget) {
         x += 0.6f;
         HolderManager* h = Place(at, c.levitate);
         ASSERT_NE(h, nullptr);
+        // A levitating holder rises on its hover form, its column in the fruit's holder colour.
+        Transform* stand = h->transform().Find("Stand");
+        Transform* hover = h->transform().Find("Hover");
+        ASSERT_TRUE(stand && hover);
+        EXPECT_EQ(stand->gameObject().activeSelf(), !c.levitate);
+        EXPECT_EQ(hover->gameObject().activeSelf(), c.levitate);
+        auto* column = h->gameObject().GetComponentInChildren<MeshRenderer>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_TRUE(column->transform().IsChildOf(c.levitate ? hover : stand));
+        EXPECT_EQ(column->sharedMaterial().color, Fruit::Get("apple").HolderColor());
         EXPECT_FALSE(h->targetManager) << "the target waits for the rise";
         Seconds(0.4);
         EXPECT_FALSE(h->targetManager);

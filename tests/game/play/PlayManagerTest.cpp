@@ -15,9 +15,12 @@
 #include "data/Target.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/UiSystem.h"
 #include "play/ScoreManager.h"
 #include "ui/Counter.h"
 #include "ui/Helper.h"
+#include "ui/HitPoints.h"
 #include "ui/Messenger.h"
 
 using namespace Quorvane;
@@ -273,6 +276,58 @@ TEST_F(PlayManagerTest, MultiHitPointsByKnockDownsInTheWindow) {
         EXPECT_EQ(ScoreManager::GetScore(), rates + c.bonus);
         EXPECT_FALSE(round->IsOver());
     }
+}
+
+// Each knock-down shows its target's points, "+N", rising from where the target fell and gone once
+// it has faded; two at once show two.
+TEST_F(PlayManagerTest, EachKnockDownShowsItsPointsRisingFromWhereItFell) {
+    RemoteValues({{"MinTargets", 3}, {"MaxTargets", 3}});
+    BootBare(8);
+    PlayManager* round = StartRound();
+    ASSERT_NE(round, nullptr);
+    Camera* eye = Camera::main();
+    ASSERT_NE(eye, nullptr);
+    struct Shown {
+        std::string caption;
+        Vector2 from;  // the target's top on the screen as it fell
+    };
+    std::vector<Shown> wanted;
+    for (size_t i : {0u, 2u}) {
+        const HolderManager::Entry& h = round->Holders()[i];
+        GameObject& target = h.holder->targetManager->gameObject();
+        float top = target.transform().position().y;
+        for (auto* part : target.GetComponentsInChildren<MeshRenderer>()) top = std::max(top, part->bounds().max().y);
+        Vector3 p = target.transform().position();
+        const Vector3 screen = eye->WorldToScreenPoint({p.x, top, p.z});
+        wanted.push_back({"+" + std::to_string(h.holder->GetTargetRate()), {screen.x, screen.y}});
+        KnockDown(h);
+    }
+    Run(0.1);
+    auto shown = FindObjectsOfType<HitPoints>();
+    ASSERT_EQ(shown.size(), wanted.size());
+    std::vector<float> startY;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        SCOPED_TRACE(wanted[i].caption);
+        HitPoints* hit = shown[i];
+        EXPECT_EQ(Text(hit->Text), wanted[i].caption);
+        auto rect = UiSystem::ScreenRectOf(*hit->Text);
+        ASSERT_TRUE(rect);
+        EXPECT_NEAR(rect->x + rect->width / 2, wanted[i].from.x, 2.f);
+        EXPECT_NEAR(rect->y, wanted[i].from.y, 40.f)
+            << "its foot at the target's top, a tenth of a second into the rise";
+        startY.push_back(rect->y);
+    }
+    Run(0.6);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        auto rect = UiSystem::ScreenRectOf(*shown[i]->Text);
+        ASSERT_TRUE(rect);
+        EXPECT_GT(rect->y, startY[i] + 60) << wanted[i].caption << " rises";
+    }
+    Run(HitPoints::kLife - 0.7 + 0.1);
+    EXPECT_TRUE(FindObjectsOfType<HitPoints>().empty()) << "gone once faded";
+    EXPECT_EQ(MessageTitle(), "") << "the multi-hit message waits for its window as before";
+    Run(1);
+    EXPECT_EQ(MessageTitle(), "Double hit!");
 }
 
 // The first knock-down opens the window; one 1.4 s later still falls inside it, one 1.6 s later

@@ -198,14 +198,16 @@ TEST_F(ThrowerTest, HoldingTurnsTheChargedFruitCrazyOnlyWhenAllowed) {
     EXPECT_TRUE(thrower->Charged->IsCrazy());
 }
 
-// Throws straight up the screen with swipes of a third, two thirds and the whole height, from each
+// Throws straight up the screen with swipes of a quarter, a half and the whole height, from each
 // fruit's spawn point: the descent through the height of the holder tops (y 1.5) is the landing
-// point a player aims with. The play area runs from z -3.5 to -0.5; its middle third is -2.5..-1.5.
-TEST_F(ThrowerTest, ASwipeOfTwoThirdsLandsInTheMiddleOfThePlayArea) {
+// point a player aims with. The play area runs from z -3.5 to -0.5, its middle is z -2; on the
+// round's screen it lies about half the screen's height above the fruit (where exactly a swipe
+// ending on a target sends the fruit, ThrowReachTest checks with the round's camera).
+TEST_F(ThrowerTest, ASwipeOfHalfTheScreenLandsInThePlayArea) {
     constexpr float kTops = 1.5f;
     Ground(3);
     for (const Fruit& f : Fruit::All()) {
-        for (float speed : {1.f / 3.f, 2.f / 3.f, 1.f}) {
+        for (float speed : {0.25f, 0.5f, 1.f}) {
             SCOPED_TRACE(*f.Key() + " at speed " + std::to_string(speed));
             Thrower* thrower = MakeThrower(*f.Key());
             thrower->Recharge();
@@ -230,17 +232,17 @@ TEST_F(ThrowerTest, ASwipeOfTwoThirdsLandsInTheMiddleOfThePlayArea) {
             ASSERT_TRUE(down);
             std::printf("landing %-7s swipe %.2f: tops %s z %6.2f, ground z %6.2f x %5.2f\n", f.Key()->c_str(), speed,
                         reached ? "at" : "never,", reached ? landing.z : 0.f, ground.z, ground.x);
-            if (speed < 0.5f) {
+            if (speed < 0.4f) {
                 EXPECT_TRUE(!reached || landing.z < -2.5f) << "a weak swipe falls short of the middle";
                 EXPECT_LT(ground.z, -1.5f);
             } else if (speed < 0.9f) {
                 ASSERT_TRUE(reached);
-                EXPECT_GT(landing.z, -2.5f);
-                EXPECT_LT(landing.z, -1.5f);
+                EXPECT_GT(landing.z, -3.5f);
+                EXPECT_LT(landing.z, -0.5f);
                 EXPECT_NEAR(landing.x, 0, 0.05f) << "straight ahead stays straight";
             } else {
                 ASSERT_TRUE(reached);
-                EXPECT_GT(landing.z, -1.5f) << "a full swipe goes beyond the middle";
+                EXPECT_GT(landing.z, -0.5f) << "a full swipe goes beyond the far edge";
             }
             Clear();
         }

@@ -1,5 +1,6 @@
 // Game services and analytics: sign-in statuses, score reports, the leaderboard overlay and the
 // analytics lines of a completed round, over the local clients.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,10 +11,14 @@
 #include "EngineFixture.h"
 #include "data/Rank.h"
 #include "platform/base/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/GameServicesClient.h"
 #include "platform/services/LeaderboardOverlay.h"
 #include "platform/ui/Gui.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextGraphic.h"
 #include "services/Analytics.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/Storage.h"
@@ -24,15 +29,20 @@ using Quorvane::GooglePlayGamesManager;
 using Quorvane::Rank;
 using Quorvane::Storage;
 using Quorvane::Engine::AnalyticsClient;
+using Quorvane::Engine::Color;
 using Quorvane::Engine::EngineCore;
 using Quorvane::Engine::EngineOptions;
 using Quorvane::Engine::GameServicesClient;
 using Quorvane::Engine::Gui;
+using Quorvane::Engine::Image;
 using Quorvane::Engine::LeaderboardEntry;
+using Quorvane::Engine::LeaderboardOverlay;
 using Quorvane::Engine::Log;
 using Quorvane::Engine::LogEntry;
 using Quorvane::Engine::LogLevel;
 using Quorvane::Engine::SignInInteractivity;
+using Quorvane::Engine::TextGraphic;
+using Quorvane::Engine::Transform;
 
 namespace {
 
@@ -54,6 +64,16 @@ protected:
         GameServicesClient::SetSignInStatus(status);
         GooglePlayGamesManager::Initialize();
         Frames(2);
+    }
+
+    // Signs in, reports the local player's score to a board of `file`, opens the board's overlay.
+    LeaderboardOverlay* OpenBoard(const std::string& file, int score) {
+        QuorvaneTest::WriteFile(mData / GameServicesClient::FileName, file);
+        SignIn(0);
+        GooglePlayGamesManager::ReportScore(kBoard, score);
+        Frames(1);
+        GooglePlayGamesManager::ShowLeaderboard(kBoard);
+        return GameServicesClient::Overlay();
     }
 
     // The analytics file's lines, parsed.
@@ -259,21 +279,27 @@ TEST_F(GameServicesTest, EmptyLeaderboardIdStillLogsThePostScoreEvent) {
 }
 
 TEST_F(GameServicesTest, LeaderboardOverlayListsEntriesAndClosesOnATap) {
-    QuorvaneTest::WriteFile(mData / GameServicesClient::FileName,
-                            R"({"leaderboards": {")" + kBoard + R"(": {"ann": {"name": "Ann", "score": 300}}}})");
-    SignIn(0);
-    GooglePlayGamesManager::ReportScore(kBoard, 120);
-    Frames(1);
-
-    GooglePlayGamesManager::ShowLeaderboard(kBoard);
-    auto* overlay = GameServicesClient::Overlay();
+    auto* overlay =
+        OpenBoard(R"({"leaderboards": {")" + kBoard + R"(": {"ann": {"name": "Ann", "score": 300}}}})", 120);
     ASSERT_NE(overlay, nullptr);
-    const std::vector<std::string> lines{"Leaderboard", "1. Ann \u2014 300", "2. You \u2014 120", "Tap to close"};
+    const std::vector<std::string> lines{"Leaderboard", "1. Ann \u2014 300", "2. You \u2014 120", "Close"};
     EXPECT_EQ(overlay->Lines(), lines);
     Frames(1);
+    // Drawn as interface objects: the title, each row's rank, name and score, the button; the
+    // local player's row in gold, the others not.
+    ASSERT_NE(overlay->view(), nullptr);
     std::vector<std::string> drawn;
-    for (const auto& l : Gui::Labels()) drawn.push_back(l.text);
-    EXPECT_EQ(drawn, lines);
+    for (auto* t : overlay->view()->GetComponentsInChildren<TextGraphic>()) drawn.push_back(t->text());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Leaderboard", "1.", "Ann", "300", "2.", "You", "120", "Close"}));
+    auto rowColour = [&](const char* row) {
+        Transform* t = overlay->view()->transform().Find(std::string("Panel/") + row);
+        Image* image = t ? t->gameObject().GetComponent<Image>() : nullptr;
+        EXPECT_NE(image, nullptr) << row;
+        return image ? image->color() : Color(0, 0, 0, 0);
+    };
+    EXPECT_EQ(rowColour("Row 2"), Color(1.f, 200 / 255.f, 61 / 255.f, 1.f)) << "the player's row";
+    EXPECT_LT(rowColour("Row 1").a, 0.5f);
+    EXPECT_TRUE(Gui::Labels().empty()) << "nothing of it is drawn by the immediate-mode overlay";
 
     // The release of the press that opened it is not a tap on it.
     EXPECT_FALSE(overlay->Tap(false, true));
@@ -282,6 +308,51 @@ TEST_F(GameServicesTest, LeaderboardOverlayListsEntriesAndClosesOnATap) {
     EXPECT_EQ(GameServicesClient::Overlay(), nullptr);
     Frames(1);
     EXPECT_TRUE(Gui::Labels().empty());
+}
+
+// Rows line up with the best scores; a player ranked below them keeps a row of their own, last,
+// with their rank; long names are cut by characters, not bytes.
+TEST_F(GameServicesTest, TheLeaderboardShowsTheBestRowsAndThePlayersOwn) {
+    struct Case {
+        const char* what;
+        int others;      // players better than the local one
+        int worse;       // players below it
+        size_t rows;     // rows shown
+        size_t lastRow;  // the entry in the last row
+    };
+    const Case cases[] = {
+        {"the player among the best", 2, 3, 6, 5},
+        {"eight in all", 7, 0, 8, 7},
+        {"the player just past the rows", 8, 2, 8, 8},
+        {"the player far below", 20, 1, 8, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json board = json::object();
+        for (int i = 0; i < c.others + c.worse; ++i) {
+            const int score = i < c.others ? 1000 - i : 10 - i;
+            board["p" + std::to_string(i)] = {{"name", "Player " + std::to_string(i)}, {"score", score}};
+        }
+        auto* overlay = OpenBoard(json{{"leaderboards", {{kBoard, board}}}}.dump(), 500);
+        ASSERT_NE(overlay, nullptr);
+        const auto rows = overlay->Rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.back(), c.lastRow);
+        const auto you = std::find(rows.begin(), rows.end(), static_cast<size_t>(c.others));
+        EXPECT_NE(you, rows.end()) << "the player's own row is always there";
+        EXPECT_EQ(overlay->Lines()[1 + static_cast<size_t>(you - rows.begin())],
+                  std::to_string(c.others + 1) + ". You \u2014 500");
+        overlay->Close();
+        Frames(1);
+    }
+    const std::pair<std::string, std::string> names[] = {
+        {"Ann", "Ann"},
+        {"Fourteen chars", "Fourteen chars"},
+        {"Fifteen letters", "Fifteen letter\u2026"},
+        {"\u00c9l\u00e9onore-Ang\u00e9lique", "\u00c9l\u00e9onore-Ang\u00e9l\u2026"},
+        {"\u5c71\u7530\u592a\u90ce", "\u5c71\u7530\u592a\u90ce"},
+    };
+    for (const auto& [name, shown] : names) EXPECT_EQ(LeaderboardOverlay::Shorten(name), shown) << name;
 }
 
 TEST_F(GameServicesTest, UnreadableScoresFileIsKeptAside) {

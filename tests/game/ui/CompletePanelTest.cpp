@@ -16,6 +16,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
 #include "platform/base/Resources.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneManager.h"
@@ -23,9 +24,11 @@
 #include "platform/services/LeaderboardOverlay.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
+#include "platform/ui/UiSystem.h"
 #include "services/GooglePlayGamesManager.h"
 #include "services/I18n.h"
 #include "services/Storage.h"
@@ -236,6 +239,63 @@ TEST_F(CompletePanelTest, TheLeaderboardButtonFollowsTheSignInStateAtOpening) {
         auto* overlay = Engine::GameServicesClient::Overlay();
         EXPECT_EQ(overlay && overlay->IsOpen(), signedIn) << "signed in " << signedIn;
     }
+}
+
+// Opened over the panel, the leaderboard is drawn over it and takes every pointer: a tap where
+// Quit is closes the leaderboard and does not reach Quit; opened again, its own button closes it.
+TEST_F(CompletePanelTest, TheLeaderboardCoversThePanelAndTakesItsTaps) {
+    GooglePlayGamesManager::IsConnectedToGooglePlay = true;
+    GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    CompletePanel::Show();
+    Seconds(1);
+    GameObject* quit = GameObject::Find("Quit Button");
+    ASSERT_NE(quit, nullptr);
+    auto* quitButton = quit->GetComponent<Engine::Button>();
+    quitButton->onClick.clear();  // a quit would end this process
+    int quits = 0;
+    quitButton->clicked += [&] { ++quits; };
+    auto centre = [](const GameObject& go) {
+        const auto r = Engine::UiSystem::ScreenRectOf(go);
+        EXPECT_TRUE(r) << go.name();
+        return r ? Engine::Vector2(r->x + r->width / 2, r->y + r->height / 2) : Engine::Vector2(0, 0);
+    };
+    auto tap = [&](Engine::Vector2 at) {
+        const std::string p = std::to_string(at.x) + " " + std::to_string(at.y);
+        const double t = engine->unscaledTime() + 0.05;
+        ASSERT_TRUE(Engine::ScriptedInput::Load(
+            std::to_string(t) + " press " + p + "\n" + std::to_string(t + 0.1) + " release " + p, "test"));
+        Seconds(0.3);
+    };
+    const Engine::Vector2 quitAt = centre(*quit);
+
+    Shown().LeaderboardButton->GetComponent<Engine::Button>()->Click();
+    auto* overlay = Engine::GameServicesClient::Overlay();
+    ASSERT_NE(overlay, nullptr);
+    Seconds(0.8);  // in place
+    const auto hits = Engine::UiSystem::Raycast(quitAt);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_TRUE(hits.front().gameObject->transform().IsChildOf(&overlay->view()->transform()))
+        << "the topmost element where Quit is belongs to the leaderboard, not \"" << hits.front().gameObject->name()
+        << "\"";
+    tap(quitAt);
+    EXPECT_EQ(quits, 0) << "the tap did not reach the panel";
+    EXPECT_EQ(Engine::GameServicesClient::Overlay(), nullptr) << "it closed the leaderboard";
+
+    Shown().LeaderboardButton->GetComponent<Engine::Button>()->Click();
+    overlay = Engine::GameServicesClient::Overlay();
+    ASSERT_NE(overlay, nullptr);
+    Seconds(0.8);
+    Engine::Transform* close = overlay->view()->transform().Find("Panel/Close");
+    ASSERT_NE(close, nullptr);
+    tap(centre(close->gameObject()));
+    EXPECT_EQ(Engine::GameServicesClient::Overlay(), nullptr) << "its button closed it";
+    EXPECT_EQ(quits, 0);
+    Engine::ScriptedInput::Clear();
+
+    // Closed, the panel takes taps again.
+    tap(quitAt);
+    EXPECT_EQ(quits, 1);
+    Engine::ScriptedInput::Clear();
 }
 
 TEST_F(CompletePanelTest, TheNextButtonStartsTheNextRound) {

@@ -22,6 +22,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/TextGraphic.h"
 #include "platform/ui/UiSystem.h"
 #include "play/HolderManager.h"
@@ -32,6 +33,7 @@
 #include "services/SoundManager.h"
 #include "services/Storage.h"
 #include "ui/DemoManager.h"
+#include "ui/Helper.h"
 
 namespace {
 
@@ -210,6 +212,37 @@ TEST_F(DemoLessons, TheHintsPointAtTheChargedFruit) {
     }
 }
 
+// The swipe the first hint's hand shows is the one the last lesson's target needs: at least the
+// strength that passes the first lesson, about as long as the orange's distance to the target on
+// the screen, and a swipe of that length from the orange at the target knocks it down.
+TEST_F(DemoLessons, TheSwipeHintShowsTheSwipeTheTargetNeeds) {
+    GameObject* hand = GameObject::Find("Hand");
+    ASSERT_NE(hand, nullptr);
+    const float fruitX = FruitOnScreen().x;
+    const Vector2 pivot = hand->GetComponent<RectTransform>()->pivot;
+    float low = 1e9f, high = -1e9f;  // the fingertip while it moves straight up
+    for (double until = engine->time() + 2; engine->time() < until;) {
+        engine->Frame();
+        if (auto r = UiSystem::ScreenRectOf(*hand); r && std::fabs(r->x + r->width * pivot.x - fruitX) < 0.5f) {
+            low = std::min(low, r->y + r->height * pivot.y);
+            high = std::max(high, r->y + r->height * pivot.y);
+        }
+    }
+    const float shown = high - low;
+    EXPECT_GE(shown, DemoManager::kStrongEnough * 1920.f) << "the hint shows a throw the lesson takes";
+
+    ASSERT_NO_FATAL_FAILURE(ReachKnockDownLesson());
+    ASSERT_TRUE(holder && holder->targetManager);
+    const Vector2 from = FruitOnScreen();
+    const Vector3 p = Camera::main()->WorldToScreenPoint(Helper::DrawnMiddle(holder->targetManager->gameObject()));
+    const Vector2 heading = glm::normalize(Vector2(p.x, p.y) - from);
+    EXPECT_NEAR(shown, glm::length(Vector2(p.x, p.y) - from), 0.1f * shown) << "shown " << shown;
+    const double at = engine->unscaledTime() + 0.1;
+    ASSERT_TRUE(
+        ScriptedInput::Load(Num(at) + " swipe " + Point(from) + " " + Point(from + heading * shown) + " 0.2", "test"));
+    EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(downed); }, 4)) << "the shown swipe missed";
+}
+
 // A weak first throw: two seconds later the title asks for a harder one, a second after that the
 // apple is back, and the lesson stays.
 TEST_F(DemoLessons, AWeakThrowAsksForAHarderOneAndTheAppleComesBack) {
@@ -304,8 +337,8 @@ TEST_F(DemoLessons, TheCrazyFruitLessonWantsAHeldBanana) {
     Run(0.5);  // the holder has risen into place
     const Vector3 at = holders[0]->transform().position();
     EXPECT_NEAR(at.x, 0.f, 1e-4f);
-    EXPECT_NEAR(at.y, 1.4f, 0.1f) << "levitating a little";
-    EXPECT_NEAR(at.z, -3.3f, 1e-4f);
+    EXPECT_NEAR(at.y, DemoManager::kHolderPosition.y, 0.1f) << "levitating a little";
+    EXPECT_NEAR(at.z, DemoManager::kHolderPosition.z, 1e-4f);
 }
 
 // Knocking the target down ends the tutorial: "yeah" plays, the loop stops, the title praises,
@@ -387,9 +420,11 @@ TEST_F(DemoLessons, WithoutATitleLabelTheLessonsStillRun) {
     EXPECT_EQ(Log::Count("DemoManager: Title has no label; the tutorial's messages will not show"), 1);
 }
 
-// The tutorial is played in the round's world: the same camera, light and ground, so what it
-// teaches (where the fruit waits, how far a swipe throws) holds in the game.
-TEST(DemoScene, SharesTheRoundsCameraLightAndGround) {
+// The tutorial is played in the round's world: the same light and ground, and the round's camera
+// lens (field of view, pitch, heading), so the fruit and the play area look as they will in the
+// game. Only the camera's place differs: it stands a step further back and higher, so that the
+// tutorial's holder, at the front of the play area, shows where the swipe reaching it ends.
+TEST(DemoScene, SharesTheRoundsLightGroundAndCameraLens) {
     auto objects = [](const std::string& scene) {
         std::ifstream in(std::string(QUORVANE_SOURCE_RESOURCES) + "/Scenes/" + scene + ".json");
         return nlohmann::json::parse(in, nullptr, false)["objects"];
@@ -400,11 +435,23 @@ TEST(DemoScene, SharesTheRoundsCameraLightAndGround) {
             if (o.value("name", "") == name) return o;
         return nlohmann::json();
     };
-    for (const char* name : {"Main Camera", "Sun", "Ground"}) {
+    for (const char* name : {"Sun", "Ground"}) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(named(game, name).is_null());
         EXPECT_EQ(named(demo, name), named(game, name));
     }
+    const auto demoCamera = named(demo, "Main Camera"), gameCamera = named(game, "Main Camera");
+    ASSERT_FALSE(gameCamera.is_null());
+    EXPECT_EQ(demoCamera["components"], gameCamera["components"]);
+    EXPECT_EQ(demoCamera["rotation"], gameCamera["rotation"]);
+    const auto at = [](const nlohmann::json& o) {
+        return Vector3(o["position"][0].get<float>(), o["position"][1].get<float>(), o["position"][2].get<float>());
+    };
+    const Vector3 back = at(demoCamera) - at(gameCamera);
+    EXPECT_FLOAT_EQ(back.x, 0.f);
+    EXPECT_LT(back.z, 0.f) << "further back";
+    EXPECT_GT(back.y, 0.f) << "and higher";
+    EXPECT_LT(glm::length(back), 1.f) << "a step back, not another view";
 }
 
 }  // namespace

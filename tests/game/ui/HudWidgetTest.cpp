@@ -3,6 +3,7 @@
 // translations whose plural forms all differ and carry letters beyond ASCII.
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,13 +85,14 @@ class HudWidgetTest : public QuorvaneTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Resource("Translations/EN", kTranslations);
+        // Read as Russian, whose rule gives the caption's three forms at 1, 2 and 5.
+        Resource("Translations/RU", kTranslations);
         auto messenger =
             Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Animations/messenger.json");
         ASSERT_TRUE(messenger);
         Resource("Animations/messenger.json", *messenger);
         Engine::Resources::SetRoot(mRes);
-        I18n::Configure("Translations", "EN", false, std::vector<std::string>{"EN"});
+        I18n::Configure("Translations", "RU", false, std::vector<std::string>{"RU"});
     }
 
     Counter& TheCounter() {
@@ -119,6 +121,25 @@ TEST_F(HudWidgetTest, ThrowsLeftShowsTheNumberAndThePluralCaptionInCapitals) {
         EXPECT_EQ(TextOf(TheCounter().Label), c.caption) << c.left;
         EXPECT_EQ(CounterAlpha(), 1.f) << c.left;
     }
+}
+
+// With the game's own English the number and its caption read as a sentence: 21 throws left.
+TEST_F(HudWidgetTest, TheGamesEnglishCaptionCountsOneForOneAlone) {
+    auto english = Engine::Resources::ReadFile(std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Translations/EN");
+    ASSERT_TRUE(english);
+    Resource("Translations/EN", *english);
+    I18n::Configure("Translations", "EN", true, std::vector<std::string>{"EN"});
+    Scene("Main", WidgetScene("A"));
+    Start();
+    const std::pair<int, const char*> cases[] = {
+        {1, "1 THROW LEFT"},    {2, "2 THROWS LEFT"},   {11, "11 THROWS LEFT"},
+        {21, "21 THROWS LEFT"}, {22, "22 THROWS LEFT"}, {101, "101 THROWS LEFT"},
+    };
+    for (auto [left, reads] : cases) {
+        Counter::SetShotsLeft(left);
+        EXPECT_EQ(TextOf(TheCounter().Value) + " " + TextOf(TheCounter().Label), reads) << left;
+    }
+    EXPECT_FALSE(Log::Contains("Missing translation for: throws left"));
 }
 
 TEST_F(HudWidgetTest, ZeroOrFewerThrowsHideTheCounterAndKeepItsTexts) {
@@ -325,33 +346,69 @@ TEST_F(HudWidgetTest, ShowingALabelAgainDoesNotTranslateItAgain) {
     EXPECT_EQ(label->text(), "Hello Wörld, Ça va?");
 }
 
-TEST(CaseConvertTest, LettersOfOtherScriptsChangeCaseAndBrokenBytesStay) {
+TEST(CaseConvertTest, EachLanguageCapitalisesItsOwnLetters) {
     struct Case {
+        const char* language;
         const char* text;
         const char* upper;
         const char* lower;
     };
     const Case cases[] = {
-        {"Straße", "STRAßE", "straße"},
-        {"Łódź Żółć", "ŁÓDŹ ŻÓŁĆ", "łódź żółć"},
-        {"Привет, Ёж", "ПРИВЕТ, ЁЖ", "привет, ёж"},
-        {"Ψυχή ς", "ΨΥΧΉ Σ", "ψυχή ς"},
-        {"ÿ Ÿ", "Ÿ Ÿ", "ÿ ÿ"},
-        {"ı İ", "I İ", "ı i"},
-        {"a\xff"
+        // Turkish: dotted i and dotless ı are two letters, each with its own capital.
+        {"TR", "istanbul ılık", "İSTANBUL ILIK", "istanbul ılık"},
+        {"TR", "İzmir Iğdır", "İZMİR IĞDIR", "izmir ığdır"},
+        {"TR", "Şişe çiğ göz ütü", "ŞİŞE ÇİĞ GÖZ ÜTÜ", "şişe çiğ göz ütü"},
+        // Elsewhere i and I pair, and both Turkish letters still have a form.
+        {"EN", "istanbul ılık", "ISTANBUL ILIK", "istanbul ılık"},
+        {"DE", "İzmir Iğdır", "İZMIR IĞDIR", "izmir iğdır"},
+        // German: ß has no capital of its own in the usual spelling; SS stands for it.
+        {"DE", "Straße größer Fuß", "STRASSE GRÖSSER FUSS", "straße größer fuß"},
+        {"DE", "ẞ Ärger Öl Übung", "ẞ ÄRGER ÖL ÜBUNG", "ß ärger öl übung"},
+        {"PL", "Zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć gęślą jaźń"},
+        {"RU", "Съешь же ещё этих булок, Ёж", "СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ БУЛОК, ЁЖ", "съешь же ещё этих булок, ёж"},
+        {"UK", "Ґанок, їжак, єнот і шлях", "ҐАНОК, ЇЖАК, ЄНОТ І ШЛЯХ", "ґанок, їжак, єнот і шлях"},
+        {"FR", "Œuvre à côté, ça crée l'ÿ", "ŒUVRE À CÔTÉ, ÇA CRÉE L'Ÿ", "œuvre à côté, ça crée l'ÿ"},
+        {"ES", "¡Año, niño! ¿Qué?", "¡AÑO, NIÑO! ¿QUÉ?", "¡año, niño! ¿qué?"},
+        {"PT", "Ação, coração, avô", "AÇÃO, CORAÇÃO, AVÔ", "ação, coração, avô"},
+        {"NL", "IJsje, één café", "IJSJE, ÉÉN CAFÉ", "ijsje, één café"},
+        {"IT", "Perché è così", "PERCHÉ È COSÌ", "perché è così"},
+        {"EN", "Ψυχή ς", "ΨΥΧΉ Σ", "ψυχή ς"},
+        // Signs stay; bytes that are not UTF-8 are kept as they are.
+        {"EN", "3 × ÷ 4", "3 × ÷ 4", "3 × ÷ 4"},
+        {"EN",
+         "a\xff"
          "b",
          "A\xff"
          "B",
          "a\xff"
          "b"},
-        {"Z\xc3", "Z\xc3", "z\xc3"},
-        {"3 × ÷ 4", "3 × ÷ 4", "3 × ÷ 4"},
+        {"TR", "Z\xc3", "Z\xc3", "z\xc3"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ToUpperCase(c.text), c.upper) << c.text;
-        EXPECT_EQ(ToLowerCase(c.text), c.lower) << c.text;
-        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Original), c.text);
+        EXPECT_EQ(ToUpperCase(c.text, c.language), c.upper) << c.language << " " << c.text;
+        EXPECT_EQ(ToLowerCase(c.text, c.language), c.lower) << c.language << " " << c.text;
+        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Uppercase, c.language), c.upper);
+        EXPECT_EQ(ConvertCase(c.text, CaseConvert::Original, c.language), c.text);
     }
+}
+
+// Labels and the counter's caption take the case of the language they show.
+TEST_F(HudWidgetTest, UpperCaseFollowsTheCurrentLanguage) {
+    Resource(
+        "Translations/TR",
+        R"({"greeting": "Tebrikler, şimdi iyi!", "throws left": {"one": "{0} atış kaldı, iyi şanslar", "more": "{0} atış kaldı, iyi şanslar"}})");
+    Scene("Main", WidgetScene("A"));
+    Start();
+    I18n::Configure("Translations", "TR", true, std::vector<std::string>{"EN", "TR"});
+    Counter::SetShotsLeft(3);
+    EXPECT_EQ(TextOf(TheCounter().Label), "3 ATIŞ KALDI, İYİ ŞANSLAR");
+    GameObject* label = GameObject::Create("Upper");
+    label->AddComponent<Engine::Label>();
+    auto* l = label->AddComponent<Localization>();
+    l->Identifier = "greeting";
+    l->Case = CaseConvert::Uppercase;
+    l->Resolve();
+    EXPECT_EQ(label->GetComponent<Engine::Label>()->text(), "TEBRİKLER, ŞİMDİ İYİ!");
 }
 
 // --- Helper ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "Picture.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -34,6 +35,36 @@ protected:
         o.forceGles = GetParam();
         return o;
     }
+    // An engine drawing the test's "Main" scene, asked for a screenshot `at` seconds in.
+    void DrawMain(const std::string& shot, float at) {
+        EngineOptions o = Options("Main");
+        o.resourcesDir = mRes.string();
+        o.screenshotPath = (mData / shot).string();
+        o.screenshotAt = at;
+        engine = std::make_unique<EngineCore>(o);
+        ASSERT_TRUE(engine->GetSystem<RendererSystem>()->drawing()) << RendererSystem::startupFailure();
+    }
+    // The screenshot once the run has written it.
+    void Shot(const std::string& shot, Picture& pic) {
+        ASSERT_TRUE(engine->GetSystem<RendererSystem>()->screenshotWritten());
+        ASSERT_TRUE(pic.Load((mData / shot).string()));
+    }
+
+    // A window and a GL backend of the test's own, for frames put together by hand; none (and a
+    // failure) when either cannot start.
+    GlRenderer* Backend() {
+        std::string error;
+        mWindow = Window::Open(Options("none"), error);
+        EXPECT_TRUE(mWindow) << error;
+        if (!mWindow) return nullptr;
+        mGl = std::make_unique<GlRenderer>(mWindow->gles(), mWindow->destinationAlpha());
+        EXPECT_TRUE(mGl->ok());
+        return mGl->ok() ? mGl.get() : nullptr;
+    }
+
+private:
+    std::unique_ptr<Window> mWindow;
+    std::unique_ptr<GlRenderer> mGl;  // goes before the window's context
 };
 
 TEST_P(RenderOffscreenTest, TheTestSceneShowsALitRedBallOverGreenGroundUnderTheSky) {
@@ -97,12 +128,7 @@ public:
 
 TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     Scene("Main", R"({"objects": [{"name": "cam", "position": [0, 0, -6], "components": [{"type": "Camera"}]}]})");
-    EngineOptions o = Options("Main");
-    o.resourcesDir = mRes.string();
-    o.screenshotPath = (mData / "trail.png").string();
-    o.screenshotAt = 0.5f;
-    engine = std::make_unique<EngineCore>(o);
-    ASSERT_TRUE(engine->GetSystem<RendererSystem>()->drawing()) << RendererSystem::startupFailure();
+    ASSERT_NO_FATAL_FAILURE(DrawMain("trail.png", 0.5f));
     engine->Boot();
     auto* go = GameObject::Create("comet");
     go->transform().position({-1.5f, 0, 0});
@@ -112,9 +138,8 @@ TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     trail->startWidth = 0.4f;
     trail->color = {1, 0, 1, 1};
     engine->Run(100);
-    ASSERT_TRUE(engine->GetSystem<RendererSystem>()->screenshotWritten());
     Picture pic;
-    ASSERT_TRUE(pic.Load(o.screenshotPath));
+    ASSERT_NO_FATAL_FAILURE(Shot("trail.png", pic));
     Camera* cam = Camera::main();
     ASSERT_GE(trail->points().size(), 10u);
     // Near the object the ribbon is nearly opaque magenta; off the path it is sky.
@@ -131,13 +156,41 @@ TEST_P(RenderOffscreenTest, ATrailIsDrawnAlongThePathOfItsObject) {
     EXPECT_GT(pic.At(old.x, old.y).g, on.g + 40);
 }
 
+// A rim light brightens a ball towards its outline and leaves the middle, which faces the eye,
+// as it is: on the matte path (worked out per vertex) and on the lit one (per pixel).
+TEST_P(RenderOffscreenTest, ARimLightsTheOutlineAndNotTheMiddle) {
+    Scene("Main", R"({"objects": [
+      {"name": "cam", "position": [0, 0, -6], "components": [{"type": "Camera"}]},
+      {"name": "matte", "position": [-1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0}]},
+      {"name": "matte rim", "position": [-0.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0, "rim": [3, 3, 3]}]},
+      {"name": "lit", "position": [0.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0.2}]},
+      {"name": "lit rim", "position": [1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.4, 0, 0], "color": [0.1, 0.1, 0.5], "glossiness": 0.2, "rim": [3, 3, 3]}]}
+    ]})");
+    ASSERT_NO_FATAL_FAILURE(DrawMain("rim.png", 0.1f));
+    engine->Run(100);
+    Picture pic;
+    ASSERT_NO_FATAL_FAILURE(Shot("rim.png", pic));
+    Camera* cam = Camera::main();
+    auto at = [&](const char* ball, Vector3 offset) {
+        const Vector3 p = cam->WorldToScreenPoint(GameObject::Find(ball)->transform().position() + offset);
+        return pic.At(p.x, p.y);
+    };
+    const Vector3 middle{0, 0, 0}, outline{0, 0.36f, 0};  // nine tenths of the way out, at the top
+    for (const char* path : {"matte", "lit"}) {
+        SCOPED_TRACE(path);
+        const std::string rim = std::string(path) + " rim";
+        EXPECT_TRUE(Near(at(rim.c_str(), middle), at(path, middle), 12)) << "the middle faces the eye";
+        const Rgb plain = at(path, outline), lit = at(rim.c_str(), outline);
+        EXPECT_GT(lit.r, plain.r + 80) << "towards the outline the rim shows";
+        EXPECT_GT(lit.g, plain.g + 80);
+        EXPECT_GT(lit.r, 160) << "a bright rim, not a tint";
+    }
+}
+
 TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextures) {
-    EngineOptions o = Options("none");
-    std::string error;
-    auto window = Window::Open(o, error);
-    ASSERT_TRUE(window) << error;
-    GlRenderer gl(window->gles(), window->destinationAlpha());
-    ASSERT_TRUE(gl.ok());
+    GlRenderer* backend = Backend();
+    ASSERT_NE(backend, nullptr);
+    GlRenderer& gl = *backend;
 
     auto quad = [](float x0, float y0, float x1, float y1, Color c, std::shared_ptr<const Texture> t = nullptr) {
         UiBatch b;
@@ -171,6 +224,73 @@ TEST_P(RenderOffscreenTest, UiBatchesDrawOverTheSceneInTheirOrderWithTheirTextur
     EXPECT_TRUE(Near(at(210, 350), {255, 0, 0}, 2));      // left of the texture
     EXPECT_TRUE(Near(at(290, 350), {0, 255, 0}, 2));      // right of the texture
     EXPECT_TRUE(Near(at(10, 630), {0, 0, 0}, 0));         // untouched
+}
+
+// A texture shared by two scenes' grounds: the tutorial clamps it, the round tiles it. Each draw
+// samples as its own material says, whichever drew the texture first.
+TEST_P(RenderOffscreenTest, EachDrawWrapsASharedTextureAsItsMaterialSays) {
+    Start();
+    Camera::screenSize({360, 640});
+    auto* eye = GameObject::Create("eye")->AddComponent<Camera>();
+    eye->transform().position({0, 6, 0});
+    eye->transform().rotation(Euler(90, 0, 0));  // straight down, +x to the right
+    GlRenderer* backend = Backend();
+    ASSERT_NE(backend, nullptr);
+    GlRenderer& gl = *backend;
+
+    // Red on the left, green on the right; the ground shows it four times across when it tiles.
+    auto tiles = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+    constexpr float kWidth = 3;
+    const auto ground = Mesh::Plane(kWidth, kWidth);
+    Material tutorial;
+    tutorial.mainTexture = tiles;
+    tutorial.textureScale = {4, 4};
+    tutorial.unlit = true;
+    Material round = tutorial;
+    round.repeat = true;
+
+    // The middle of each of the eight texel-wide bands across the ground, on the screen.
+    auto band = [&](int k) {
+        const float u = (0.25f + 0.5f * static_cast<float>(k)) / 4;
+        const Vector3 p = eye->WorldToScreenPoint({(u - 0.5f) * kWidth, 0, 0});
+        return Vector2(p.x, p.y);
+    };
+    auto draw = [&](const Material& m, const char* what) {
+        RenderFrame frame;
+        frame.width = 360;
+        frame.height = 640;
+        frame.hasCamera = true;
+        frame.view = eye->viewMatrix();
+        frame.projection = eye->projectionMatrix();
+        frame.cameraPosition = eye->transform().position();
+        frame.opaque.push_back({ground.get(), &m, Matrix4(1.f), 6});
+        gl.Draw(frame);
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(gl.ReadPixels(360, 640, rgba)) << what;
+        std::vector<Rgb> bands;
+        for (int k = 0; k < 8; ++k) {
+            const Vector2 at = band(k);
+            const size_t i = (static_cast<size_t>(at.y) * 360 + static_cast<size_t>(at.x)) * 4;
+            bands.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+        return bands;
+    };
+    const Rgb red{255, 0, 0}, green{0, 255, 0};
+    // Clamped: the first copy, then the edge texel stretched over the rest.
+    auto clamped = [&](const std::vector<Rgb>& bands, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(Near(bands[0], red, 8));
+        for (int k = 1; k < 8; ++k) EXPECT_TRUE(Near(bands[static_cast<size_t>(k)], green, 8)) << "band " << k;
+    };
+    auto tiled = [&](const std::vector<Rgb>& bands, const char* what) {
+        SCOPED_TRACE(what);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(Near(bands[static_cast<size_t>(k)], k % 2 ? green : red, 8)) << "band " << k;
+    };
+    clamped(draw(tutorial, "the tutorial"), "the tutorial, which uploads the texture");
+    tiled(draw(round, "the round"), "the round after the tutorial");
+    tiled(draw(round, "the round again"), "the round's next frame");
+    clamped(draw(tutorial, "the tutorial again"), "the tutorial after the round");
 }
 
 TEST_P(RenderOffscreenTest, GoingToTheBackgroundOrMinimisingPausesAndComingBackResumes) {

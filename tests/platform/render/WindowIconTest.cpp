@@ -1,6 +1,7 @@
 // The application's icon: the generated set in the resources, read the way SDL takes it, and set
 // on the window when it opens.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -27,8 +28,10 @@ protected:
 // of its own size.
 TEST_F(WindowIconTest, EveryGeneratedSizeIsASquareOfThatSize) {
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        // Paths joined as paths: GCC 12 misreads a chain of string + on a literal (-Warray-bounds).
         const std::string file =
-            std::string(QUORVANE_SOURCE_RESOURCES) + "/Images/Icon/" + std::to_string(size) + ".png";
+            (std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Images/Icon" / (std::to_string(size) + ".png"))
+                .string();
         int w = 0, h = 0, n = 0;
         ASSERT_TRUE(stbi_info(file.c_str(), &w, &h, &n)) << file;
         EXPECT_EQ(w, size) << file;
@@ -43,7 +46,8 @@ TEST_F(WindowIconTest, TheSurfaceHoldsTheFilesPixelsTopDown) {
     Resources::SetRoot(QUORVANE_SOURCE_RESOURCES);
     WindowIcon::Surface icon = WindowIcon::Load();
     ASSERT_TRUE(icon);
-    const std::string file = std::string(QUORVANE_SOURCE_RESOURCES) + "/" + WindowIcon::kPath + ".png";
+    const std::string file =
+        (std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / (std::string(WindowIcon::kPath) + ".png")).string();
     int w = 0, h = 0, n = 0;
     stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
     ASSERT_NE(px, nullptr);

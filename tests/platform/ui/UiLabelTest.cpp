@@ -74,7 +74,7 @@ TEST_F(UiLabel, RendersAgainOnlyWhenTextOrStyleChanges) {
 TEST_F(UiLabel, WrapsToTheRectangleWidthOnlyWhenAsked) {
     const std::string text =
         R"("text": "A long line of words that cannot fit in eight hundred pixels at this size", "fontSize": 64)";
-    auto* label = Make("Label", text + R"(, "wrap": true)");
+    auto* label = Make("Label", text + R"(, "wrap": true, "shrinkToFit": false)");
     const int wrapped = label->raster().lineCount();
     EXPECT_GE(wrapped, 2);
     EXPECT_LE(label->raster().contentWidth(), 800);
@@ -88,10 +88,89 @@ TEST_F(UiLabel, WrapsToTheRectangleWidthOnlyWhenAsked) {
     EXPECT_EQ(label->raster().lineCount(), 3);
 }
 
-TEST_F(UiLabel, OneWordWiderThanTheRectangleBreaksInsideTheWord) {
+// The rectangle is 800 x 200 units; the floor is 60 % of the size asked for.
+TEST_F(UiLabel, TextTooWideTakesTheLargestSizeThatFitsBeforeItWraps) {
+    auto* label = Make("Label", R"("text": "Weiter", "fontSize": 120, "wrap": false)");
+    EXPECT_EQ(label->fittedFontSize(), 120) << "what fits keeps its size";
+
+    // One long word: smaller, on one line, whole, and no smaller than it must be.
+    label->text("Zusammenarbeit");
+    Frames(1);
+    const TextRaster& r = label->raster();
+    EXPECT_LT(label->fittedFontSize(), 120);
+    EXPECT_GE(label->fittedFontSize(), 72);
+    EXPECT_EQ(r.lineCount(), 1);
+    EXPECT_LE(r.contentWidth(), 800);
+    TextRasterKey bigger = r.key();
+    bigger.pixelSize += 2;
+    EXPECT_GT(TextRaster::Measure(bigger).width, 800) << "two pixels larger would not fit";
+
+    // Words that do not fit on one line even at the floor: the label wraps at spaces, larger than
+    // the floor where two lines allow it, and keeps every word whole.
+    label->text("Bitte noch einmal versuchen");
+    Frames(1);
+    EXPECT_EQ(r.lineCount(), 2);
+    EXPECT_GE(label->fittedFontSize(), 72);
+    EXPECT_LE(r.contentWidth(), 800);
+    EXPECT_LE(r.contentHeight(), 200);
+    EXPECT_FALSE(r.key().breakWords);
+}
+
+TEST_F(UiLabel, AWordTooLongAtTheFloorShrinksToHalfOfItThenBreaksInsideAndIsCut) {
     auto* label = Make("Label", R"("text": "Supercalifragilisticexpialidocious", "fontSize": 120)");
-    EXPECT_GE(label->raster().lineCount(), 2);
-    EXPECT_LE(label->raster().contentWidth(), 800);
+    const TextRaster& r = label->raster();
+    EXPECT_LT(label->fittedFontSize(), 72);
+    EXPECT_GE(label->fittedFontSize(), 36);
+    EXPECT_EQ(r.lineCount(), 1) << "smaller, but whole";
+    EXPECT_LE(r.contentWidth(), 800);
+
+    // Too long even at half the floor: broken inside at the floor.
+    label->text("Rindfleischetikettierungsüberwachungsaufgabenübertragungsgesetzesänderungsvorschlagsbegründung");
+    Frames(1);
+    EXPECT_EQ(label->fittedFontSize(), 72);
+    EXPECT_GE(r.lineCount(), 2);
+    EXPECT_LE(r.contentWidth(), 800);
+    // Its lines at 72 are taller than 200 units: what is drawn is cut at the rectangle (x 140 to
+    // 940, y 860 to 1060), with room for the margins.
+    EXPECT_GT(r.contentHeight(), 200);
+    const float mx = static_cast<float>(r.marginX()), my = static_cast<float>(r.marginY());
+    for (const UiVertex& v : UiDrawList::Batches().back().vertices) {
+        EXPECT_GE(v.position.x, 140 - mx - 0.01f);
+        EXPECT_LE(v.position.x, 940 + mx + 0.01f);
+        EXPECT_GE(v.position.y, 860 - my - 0.01f);
+        EXPECT_LE(v.position.y, 1060 + my + 0.01f);
+    }
+}
+
+TEST_F(UiLabel, RichTextSizesShrinkWithTheLabel) {
+    auto* rich =
+        Make("RichLabel", R"("text": "<size=160>Donaudampfschifffahrt</size>", "fontSize": 60, "wrap": false)");
+    const TextRaster& r = rich->raster();
+    EXPECT_LT(rich->fittedFontSize(), 60);
+    EXPECT_EQ(r.lineCount(), 1) << "the tagged run got smaller too, so the word stays whole";
+    EXPECT_LE(r.contentWidth(), 800);
+}
+
+TEST_F(UiLabel, TheFitIsSearchedWhenTheTextChangesNotEachFrame) {
+    auto* label = Make("Label", R"("text": "Donaudampfschifffahrt", "fontSize": 120, "wrap": false)");
+    const uint64_t searched = TextGraphic::FitsSearched();
+    const float size = label->fittedFontSize();
+    const uint64_t version = label->raster().texture()->version();
+    for (int i = 0; i < 10; ++i) {
+        label->text("Donaudampfschifffahrt");
+        Frames(1);
+    }
+    EXPECT_EQ(TextGraphic::FitsSearched(), searched);
+    EXPECT_EQ(label->raster().texture()->version(), version);
+    label->text("Donau");
+    Frames(3);
+    EXPECT_EQ(TextGraphic::FitsSearched(), searched + 1);
+    EXPECT_GT(label->fittedFontSize(), size);
+    label->shrinkToFit = false;
+    label->text("Donaudampfschifffahrt");
+    Frames(1);
+    EXPECT_EQ(label->fittedFontSize(), 120);
+    EXPECT_GT(label->raster().contentWidth(), 800) << "without the fit it keeps its size and sticks out";
 }
 
 struct AlignCase {

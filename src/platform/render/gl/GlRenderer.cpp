@@ -44,7 +44,8 @@ std::vector<uint8_t> HalfSize(const uint8_t* rgba, int w, int h, int& outW, int&
     return out;
 }
 
-unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
+// Clamped and trilinear by its own parameters; a mesh's material may bind a sampler that wraps.
+unsigned MakeTexture(int w, int h, const uint8_t* rgba) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -59,8 +60,8 @@ unsigned MakeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
 }
 
@@ -164,7 +165,7 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
                 "blob shadow");
 
     const uint8_t white[4] = {255, 255, 255, 255};
-    mWhite = MakeTexture(1, 1, white, true);
+    mWhite = MakeTexture(1, 1, white);
     // Untextured things read this; without filtering the software rasteriser's sampling is a
     // single load instead of a trilinear blend of one white texel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -179,19 +180,21 @@ GlRenderer::GlRenderer(bool gles, bool destinationAlpha) : mGles(gles), mDestina
             blob[static_cast<size_t>((y * n + x) * 4 + 3)] =
                 static_cast<uint8_t>(std::lround((1 - r2) * (1 - r2) * 255));
         }
-    mBlob = MakeTexture(n, n, blob.data(), false);
+    mBlob = MakeTexture(n, n, blob.data());
 
-    auto sampler = [](GLint filter) {
+    auto sampler = [](GLint minFilter, GLint magFilter, GLint wrap) {
         GLuint id = 0;
         glGenSamplers(1, &id);
-        glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, filter);
-        glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(id, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(id, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, minFilter);
+        glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, magFilter);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(id, GL_TEXTURE_WRAP_T, wrap);
         return id;
     };
-    mNearest = sampler(GL_NEAREST);
-    mLinear = sampler(GL_LINEAR);
+    mNearest = sampler(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    mLinear = sampler(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    mMeshClamped = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    mMeshTiled = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
 
     StreamBuffers(mStreamVao, mStreamVbo, mStreamIbo, ColorVertexLayout);
     StreamBuffers(mUiVao, mUiVbo, mUiIbo, UiVertexLayout);
@@ -210,6 +213,8 @@ GlRenderer::~GlRenderer() {
     glDeleteTextures(1, &mBlob);
     glDeleteSamplers(1, &mNearest);
     glDeleteSamplers(1, &mLinear);
+    glDeleteSamplers(1, &mMeshClamped);
+    glDeleteSamplers(1, &mMeshTiled);
     GpuMesh stream{mStreamVao, mStreamVbo, mStreamIbo}, ui{mUiVao, mUiVbo, mUiIbo};
     freeMesh(stream);
     freeMesh(ui);
@@ -325,7 +330,7 @@ unsigned GlRenderer::Bind(const Texture* texture) {
         t.lastUsed = mFrame;
         if (fresh || t.version != texture->version()) {
             if (t.id) glDeleteTextures(1, &t.id);
-            t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data(), texture->repeat);
+            t.id = MakeTexture(texture->width(), texture->height(), texture->pixels().data());
             t.version = texture->version();
         }
         id = t.id;
@@ -379,17 +384,22 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& 
         glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
         glUniform4fv(p.Uniform("uColor"), 1, &m.color[0]);
         glUniform3fv(p.Uniform("uEmission"), 1, &m.emission[0]);
+        glUniform3fv(p.Uniform("uRim"), 1, &m.rim[0]);
         glUniform2fv(p.Uniform("uUvScale"), 1, &m.textureScale[0]);
         if (matte)
             glUniform1f(p.Uniform("uUnlit"), m.unlit ? 1.f : 0.f);
         else
             glUniform1f(p.Uniform("uGlossiness"), m.glossiness);
-        Bind(m.mainTexture.get());
+        // The wrap mode is the material's, bound with every draw: another material (or another
+        // scene) may have drawn the same texture clamped. The white texture keeps its own
+        // unfiltered sampling.
+        glBindSampler(0, Bind(m.mainTexture.get()) == mWhite ? 0 : m.repeat ? mMeshTiled : mMeshClamped);
         // A mirrored object (negative scale) turns its triangles round.
         glFrontFace(det < 0 ? GL_CW : GL_CCW);
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
     }
+    glBindSampler(0, 0);
     glFrontFace(GL_CCW);
 }
 
@@ -460,7 +470,7 @@ void GlRenderer::DrawUi(const std::vector<UiBatch>& batches, int width, int heig
     for (const UiBatch& b : batches) {
         if (b.indices.empty() || !ValidIndices(b.indices, b.vertices.size())) continue;
         const Texture* t = b.texture.get();
-        if (Bind(t) != mWhite && !t->repeat) {
+        if (Bind(t) != mWhite) {
             switch (UiSampling(b, t->width(), t->height())) {
                 case Sampling::Nearest:
                     glBindSampler(0, mNearest);

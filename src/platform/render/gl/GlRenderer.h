@@ -89,6 +89,7 @@ private:
     Program* mCurrent = nullptr;
     unsigned mWhite = 0, mBlob = 0;
     unsigned mNearest = 0, mLinear = 0;                       // samplers for interface textures drawn unshrunk
+    unsigned mMeshClamped = 0, mMeshTiled = 0;                // trilinear samplers for mesh textures, by wrap mode
     unsigned mStreamVao = 0, mStreamVbo = 0, mStreamIbo = 0;  // ColorVertex
     unsigned mUiVao = 0, mUiVbo = 0, mUiIbo = 0;              // UiVertex
     std::unordered_map<uint64_t, GpuMesh> mMeshes;

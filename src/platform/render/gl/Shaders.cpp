@@ -47,6 +47,16 @@ uniform float uOpaque;
 out vec4 oColor;
 )";
 
+// The rim light: strongest where the surface is seen edge on, none where it faces the eye.
+const char* kRim = R"(
+uniform vec3 uRim;
+uniform vec3 uCameraPosition;
+vec3 Rim(vec3 n, vec3 world) {
+    float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world)), 0.0);
+    return uRim * edge * edge;
+}
+)";
+
 const char* kLitVertex = R"(
 out vec3 vNormal;
 out vec3 vWorld;
@@ -60,7 +70,6 @@ const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 uniform float uGlossiness;
-uniform vec3 uCameraPosition;
 void main() {
     vec4 albedo = uColor * texture(uTexture, vUv);
     vec3 n = normalize(vNormal);
@@ -69,7 +78,7 @@ void main() {
     vec3 halfway = normalize(uToLight + toEye);
     float gloss = clamp(uGlossiness, 0.0, 1.0);
     float specular = pow(max(dot(n, halfway), 0.0), mix(8.0, 96.0, gloss)) * gloss * 0.5 * step(0.0, dot(n, uToLight));
-    vec3 rgb = albedo.rgb * Diffuse(n) + uLightColor * specular + uEmission;
+    vec3 rgb = albedo.rgb * Diffuse(n) + uLightColor * specular + uEmission + Rim(n, vWorld);
     oColor = vec4(rgb, max(albedo.a, uOpaque));
 }
 )";
@@ -80,17 +89,21 @@ void main() {
 const char* kMatteVertex = R"(
 uniform float uUnlit;
 out vec3 vLight;
+out vec3 vRim;
 void main() {
-    Place();
-    vLight = uUnlit > 0.5 ? vec3(1.0) : Diffuse(normalize(uNormalMatrix * aNormal));
+    vec3 world = Place().xyz;
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vLight = uUnlit > 0.5 ? vec3(1.0) : Diffuse(n);
+    vRim = Rim(n, world);
 }
 )";
 
 const char* kMatteFragment = R"(
 in vec3 vLight;
+in vec3 vRim;
 void main() {
     vec4 albedo = uColor * texture(uTexture, vUv);
-    oColor = vec4(albedo.rgb * vLight + uEmission, max(albedo.a, uOpaque));
+    oColor = vec4(albedo.rgb * vLight + uEmission + vRim, max(albedo.a, uOpaque));
 }
 )";
 
@@ -142,10 +155,10 @@ std::string Shaders::Source(Kind kind, bool gles) {
             s += std::string(kMeshInputs) + kLitVertex;
             break;
         case Kind::LitFragment:
-            s += std::string(kLight) + kMaterial + kLitFragment;
+            s += std::string(kLight) + kMaterial + kRim + kLitFragment;
             break;
         case Kind::MatteVertex:
-            s += std::string(kMeshInputs) + kLight + kMatteVertex;
+            s += std::string(kMeshInputs) + kLight + kRim + kMatteVertex;
             break;
         case Kind::MatteFragment:
             s += std::string(kMaterial) + kMatteFragment;

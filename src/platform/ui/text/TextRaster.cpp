@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include <SDL2/SDL.h>
 
@@ -200,7 +201,7 @@ std::vector<Piece> SplitPieces(const Styled& st) {
 // Lines, breaking at spaces to fit the wrap width and inside words only when one word is wider.
 class LineBreaker {
 public:
-    LineBreaker(const Styled& st, int wrap) : mSt(st), mWrap(wrap) {}
+    LineBreaker(const Styled& st, int wrap, bool breakWords) : mSt(st), mWrap(wrap), mBreakWords(breakWords) {}
 
     void Add(const Piece& p) {
         if (p.kind == Piece::Break)
@@ -230,7 +231,7 @@ private:
             line.width += spaceW;
             mSpaces.clear();
         }
-        while (mWrap > 0 && mLines.back().width + word.width > mWrap && !word.text.empty())
+        while (mBreakWords && mWrap > 0 && mLines.back().width + word.width > mWrap && !word.text.empty())
             if (!BreakWord(word)) break;
         mLines.back().pieces.push_back(word);
         mLines.back().width += word.width;
@@ -261,12 +262,13 @@ private:
 
     const Styled& mSt;
     const int mWrap;
+    const bool mBreakWords;
     std::vector<Line> mLines = std::vector<Line>(1);
     std::vector<Piece> mSpaces;  // since the last word
 };
 
-std::vector<Line> BreakLines(const std::vector<Piece>& pieces, const Styled& st, int wrap) {
-    LineBreaker breaker(st, wrap);
+std::vector<Line> BreakLines(const std::vector<Piece>& pieces, const Styled& st, int wrap, bool breakWords) {
+    LineBreaker breaker(st, wrap, breakWords);
     for (auto& p : pieces) breaker.Add(p);
     return breaker.Take();
 }
@@ -366,7 +368,30 @@ std::vector<uint8_t> TexturePixels(Canvas8& fill, const std::vector<float>& outl
     return pixels;
 }
 
+// A text's runs broken into lines and measured; none when there is nothing to lay out.
+struct Layout {
+    Styled styled;
+    std::vector<Line> lines;
+    int width = 0, height = 0;
+};
+
+std::optional<Layout> LayOut(const TextRasterKey& k) {
+    if (k.text.empty() || k.pixelSize <= 0) return std::nullopt;
+    Layout l{StyleRuns(k), {}, 0, 0};
+    TTF_Font* base = Font::Get(k.bold, false, k.pixelSize);
+    if (!base) return std::nullopt;
+    l.lines = BreakLines(SplitPieces(l.styled), l.styled, k.wrapWidth, k.breakWords);
+    MeasureLines(l.lines, l.styled, base, k.lineSpacing, l.width, l.height);
+    if (l.width <= 0) return std::nullopt;
+    return l;
+}
+
 }  // namespace
+
+TextExtent TextRaster::Measure(const TextRasterKey& key) {
+    const std::optional<Layout> l = LayOut(key);
+    return l ? TextExtent{l->width, l->height, static_cast<int>(l->lines.size())} : TextExtent{};
+}
 
 std::vector<TextRun> TextRaster::ParseRich(const std::string& text) {
     struct Open {
@@ -456,15 +481,11 @@ bool TextRaster::Update(const TextRasterKey& key) {
 bool TextRaster::Render() {
     const TextRasterKey& k = mKey;
     mContentW = mContentH = mLines = 0;
-    if (k.text.empty() || k.pixelSize <= 0) return false;
-
-    const Styled styled = StyleRuns(k);
-    TTF_Font* base = Font::Get(k.bold, false, k.pixelSize);
-    if (!base) return false;
-    std::vector<Line> lines = BreakLines(SplitPieces(styled), styled, k.wrapWidth);
-    int contentW = 0, contentH = 0;
-    MeasureLines(lines, styled, base, k.lineSpacing, contentW, contentH);
-    if (contentW <= 0) return false;
+    const std::optional<Layout> layout = LayOut(k);
+    if (!layout) return false;
+    const Styled& styled = layout->styled;
+    const std::vector<Line>& lines = layout->lines;
+    int contentW = layout->width, contentH = layout->height;
 
     const int pad = k.outline + 2;
     mMarginX = pad + static_cast<int>(std::ceil(static_cast<float>(k.pixelSize) * (styled.anyItalic ? 0.3f : 0.1f)));

@@ -20,9 +20,10 @@ struct TextRasterKey {
     int pixelSize = 0;        // the base font size in pixels
     float unitsToPixels = 1;  // rich-text sizes are given in canvas units
     bool bold = false;
-    int wrapWidth = 0;  // pixels; 0: lines break only at '\n'
-    int outline = 0;    // outline width in pixels; 0: none
-    int lineAlign = 0;  // 0 left, 1 centre, 2 right
+    int wrapWidth = 0;       // pixels; 0: lines break only at '\n'
+    bool breakWords = true;  // a word wider than the wrap width breaks inside; false: it stays whole
+    int outline = 0;         // outline width in pixels; 0: none
+    int lineAlign = 0;       // 0 left, 1 centre, 2 right
     float lineSpacing = 1;
     Color baseColor{1, 1, 1, 1};  // rich text only: the colour of untagged runs
     bool operator==(const TextRasterKey&) const = default;
@@ -37,8 +38,16 @@ struct TextRun {
     float size = 0;  // canvas units; 0: the label's size
 };
 
+// The size a text takes laid out by a key, in pixels, without rendering it.
+struct TextExtent {
+    int width = 0, height = 0, lines = 0;
+};
+
 class TextRaster {
 public:
+    // Lays the text out as Update would and measures it; zero when there is nothing to lay out.
+    static TextExtent Measure(const TextRasterKey& key);
+
     // Renders when the key differs from the last one. False when there is nothing to draw (no
     // visible text, or no font).
     bool Update(const TextRasterKey& key);
