@@ -13,6 +13,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "play/HolderManager.h"
+#include "play/TriggerLayers.h"
 
 namespace Quorvane {
 
@@ -36,9 +37,20 @@ TargetManager* TargetManager::Initialize(const Target& t, const HolderManager& h
 }
 
 void TargetManager::Start() {
+    Engine::BoxCollider* trigger = nullptr;
     for (auto* box : gameObject().GetComponents<Engine::BoxCollider>())
-        if (box->isTrigger()) return;
+        if (box->isTrigger()) {
+            trigger = box;
+            break;
+        }
+    if (!trigger) trigger = MakeTrigger();
+    if (!trigger) return;
+    // Any touch sets the target free, a fruit's trigger volume too, which meets few layers besides.
+    TriggerLayers::Apply();
+    trigger->collisionLayer(TriggerLayers::kTarget);
+}
 
+Engine::BoxCollider* TargetManager::MakeTrigger() {
     // The trigger takes the size of what is drawn: the object's own renderer, or, for a model made
     // of parts, everything drawn under it.
     Engine::Bounds drawn;
@@ -48,7 +60,7 @@ void TargetManager::Start() {
         auto parts = gameObject().GetComponentsInChildren<Engine::MeshRenderer>();
         if (parts.empty()) {
             Log::Warning("Target \"" + gameObject().name() + "\" has nothing drawn to size its trigger volume");
-            return;
+            return nullptr;
         }
         drawn = parts.front()->bounds();
         for (auto* r : parts) {
@@ -60,6 +72,7 @@ void TargetManager::Start() {
     box->center({0, 0, 0});
     box->size(drawn.size());
     box->isTrigger(true);
+    return box;
 }
 
 Engine::Rigidbody* TargetManager::Body() {
@@ -83,8 +96,9 @@ void TargetManager::FixedUpdate() {
         }
         SetFree(body);
     }
-    // Keeps a standing target settled on its holder while it comes to rest; it stays on after the fall.
-    body->AddForce(kPushDown, Engine::ForceMode::Force);
+    // Keeps a standing target settled on its holder while it comes to rest; it stays on after the
+    // fall until the target sleeps, which it would only wake, with the fruits lying against it.
+    if (!body->IsSleeping()) body->AddForce(kPushDown, Engine::ForceMode::Force);
     if (mState == State::Settling && mHolder && !downed) {
         mSettled += Engine::Time::fixedDeltaTime();
         if (mSettled >= kSettleSeconds) {

@@ -17,6 +17,10 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 
+namespace Quorvane::Engine {
+class BoxCollider;
+}
+
 namespace Quorvane {
 
 class HolderManager;
@@ -48,6 +52,8 @@ public:
 
 private:
     enum class State { Settling, Riding, Free };
+    // A trigger volume the size of what is drawn; none (logged) when nothing is.
+    Engine::BoxCollider* MakeTrigger();
     Engine::Rigidbody* Body();
     void Ride(Engine::Rigidbody& body);
     void SetFree(Engine::Rigidbody* body);

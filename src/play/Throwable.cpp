@@ -16,6 +16,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "play/MagicManager.h"
+#include "play/TriggerLayers.h"
 #include "services/SoundManager.h"
 
 namespace Quorvane {
@@ -53,26 +54,31 @@ void Throwable::OnEnable() {
 }
 
 void Throwable::SetUpTrigger() {
-    auto* box = GetComponent<Engine::BoxCollider>();
-    if (box && box->isTrigger()) return;
-    const Engine::MeshRenderer* renderer = GetComponent<Engine::MeshRenderer>();
-    if (!renderer) renderer = gameObject().GetComponentInChildren<Engine::MeshRenderer>();
-    if (!renderer) {
-        Log::Warning("Throwable " + gameObject().name() +
-                     " has no renderer to size its trigger volume; it cannot be touched");
-        return;
+    auto* trigger = GetComponent<Engine::BoxCollider>();
+    if (!trigger || !trigger->isTrigger()) {
+        const Engine::MeshRenderer* renderer = GetComponent<Engine::MeshRenderer>();
+        if (!renderer) renderer = gameObject().GetComponentInChildren<Engine::MeshRenderer>();
+        if (!renderer) {
+            Log::Warning("Throwable " + gameObject().name() +
+                         " has no renderer to size its trigger volume; it cannot be touched");
+            return;
+        }
+        // Sized from the model as it stands, so it covers the whole fruit the player sees.
+        const Vector3 size = renderer->bounds().size();
+        trigger = gameObject().AddComponent<Engine::BoxCollider>();
+        trigger->center({0, 0, 0});
+        trigger->size(size);
+        trigger->isTrigger(true);
     }
-    // Sized from the model as it stands, so it covers the whole fruit the player sees.
-    const Vector3 size = renderer->bounds().size();
-    auto* trigger = gameObject().AddComponent<Engine::BoxCollider>();
-    trigger->center({0, 0, 0});
-    trigger->size(size);
-    trigger->isTrigger(true);
+    // It meets only what the handlers here and the targets' read, not the fruits heaped around it.
+    TriggerLayers::Apply();
+    trigger->collisionLayer(TriggerLayers::kFruit);
 }
 
 void Throwable::FixedUpdate() {
     if (!onholder) return;
-    if (auto* body = Rigidbody()) body->AddForce(kHolderPush, Engine::ForceMode::Force);
+    // Asleep, it has settled: a push would only wake it and whatever lies against it.
+    if (auto* body = Rigidbody(); body && !body->IsSleeping()) body->AddForce(kHolderPush, Engine::ForceMode::Force);
 }
 
 void Throwable::OnTriggerEnter(Engine::Collider& other) {

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
+#include "simulate/RoundPool.h"
 #include "simulate/SimulationReport.h"
+#include "simulate/Simulator.h"
 
 namespace {
 
@@ -243,6 +245,35 @@ TEST_F(SimulatorTest, AMalformedRemoteValuesFileIsOneClearErrorAndExitTwo) {
     const SimRun missing = Simulate("missing", "--remote '" + (sDir / "nowhere.json").string() + "'");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("nowhere.json: no such file"), std::string::npos) << missing.err;
+}
+
+// A worker plays round after round, each on a fresh engine but with the resources the earlier ones
+// loaded: a round played third by a worker gives what it gives played first by a worker of its own.
+TEST(RoundPoolWorkers, ARoundGivesTheSameAfterOtherRoundsInItsWorker) {
+    using namespace Quorvane::Simulate;
+    const fs::path work = QuorvaneTest::MakeTempDir("pool");
+    RoundSetup setup;
+    setup.resourcesDir = QUORVANE_SOURCE_RESOURCES;
+    setup.workDir = work.string();
+    setup.remoteText = "{}";
+    std::vector<RoundTask> tasks;
+    for (int i = 0; i < 3; ++i)
+        tasks.push_back({i, Simulator::EngineSeed(8, i), Simulator::BotSeed(8, i), i == 1 ? 600 : 0});
+
+    RoundPool worn(setup, 1);
+    const std::vector<RoundResult> inTurn = worn.Run(tasks);
+    RoundPool fresh(setup, 1);
+    const std::vector<RoundResult> alone = fresh.Run({tasks[2]});
+    EXPECT_EQ(worn.WorkersStarted(), 1) << "one worker played all three";
+    ASSERT_EQ(inTurn.size(), 3u);
+    ASSERT_EQ(alone.size(), 1u);
+    for (const RoundResult& r : inTurn)
+        EXPECT_TRUE(r.outcome == RoundResult::Outcome::Completed || r.outcome == RoundResult::Outcome::Failed)
+            << r.ToJson().dump();
+    EXPECT_EQ(inTurn[2].ToJson().dump(), alone[0].ToJson().dump());
+    EXPECT_NE(inTurn[0].ToJson().dump(), inTurn[2].ToJson().dump()) << "other seeds, other rounds";
+    std::error_code ec;
+    fs::remove_all(work, ec);
 }
 
 // The report's own agreement checks catch rounds that break the rules.

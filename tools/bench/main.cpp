@@ -1,7 +1,8 @@
 // The game's benchmark: start-up, a round's scene load, the CPU cost of a frame in a typical round
 // and in the worst case, the same frames drawn in software at 1080 x 1920, peak memory, the CPU
 // the game takes while it waits, and the parse of its JSON files. Prints one table against the
-// budget.
+// budget, and a second of the worst case's physics against its floor: the same bodies stepped in
+// plain Bullet, in the same process on the same core.
 //
 //   quorvane_bench [--quick] [--markdown FILE] [--first-core N]
 //
@@ -45,6 +46,8 @@
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/json/JsonNode.h"
+#include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/physics/bullet/PlainWorld.h"
 #include "platform/render/RenderScale.h"
 #include "platform/render/RendererSystem.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -350,6 +353,39 @@ int StartupPart(bool draw) {
     return 0;
 }
 
+// The remote values of the worst case: four targets, throws to spare, and the magic's counts at
+// their ceilings or as built in (a rain of 5, a burst of 6).
+std::string WorstCaseValues(bool ceilings) {
+    return ceilings ? R"({"MinTargets": 4, "MaxTargets": 4, "AverageThrowToHit": 40,
+                        "AppleRainApplesCount": 50, "ExplosiveBananasCount": 50})"
+                    : R"({"MinTargets": 4, "MaxTargets": 4, "AverageThrowToHit": 40})";
+}
+
+// The worst case up to the frames measured: a round with four holders and their targets, twenty
+// short throws whose fruits all land on the ground in front of the holders, then an apple rain and
+// a banana burst on two of them. The round, or none when it does not get there.
+Quorvane::PlayManager* StartWorstCase(Run& run, int& thrown) {
+    if (!run.ok()) return nullptr;
+    if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return nullptr;
+    Quorvane::Storage::Instance().SetTrainingShown(true);
+    Quorvane::GameManager::StartGame();
+    if (!run.RunUntil([] { return Run::InScene("Game") && Run::RoundReady(); }, 300)) return nullptr;
+    auto* round = Run::Round();
+
+    // Short throws: every fruit lands on the ground in front of the holders.
+    thrown = 0;
+    for (int i = 0; i < 20; ++i) thrown += run.Throw(560.f + static_cast<float>(i % 5) * 20.f, 330.f);
+    run.RunUntil([] { return false; }, 60);  // the last ones come to rest
+    std::vector<Quorvane::Throwable*> onGround;
+    for (auto* t : FindObjectsOfType<Quorvane::Throwable>())
+        if (!round->thrower() || t != round->thrower()->Charged.get()) onGround.push_back(t);
+    if (onGround.size() < 2) return nullptr;
+
+    Quorvane::MagicManager::AppleRain(*onGround[0]);
+    Quorvane::MagicManager::ExplosiveBanana(*onGround[1], 0.f);
+    return round;
+}
+
 // What a drawn start-up is held against: from the process start to SDL's video, the window and
 // its GL context as the game opens them, and one frame drawn (a clear and one flat quad) and
 // shown.
@@ -438,30 +474,15 @@ int FramesPart(bool draw, bool quick, bool fullScale = false) {
     // rain and a banana burst at their ceilings at once, measured until everything has landed.
     {
         const fs::path data = FreshDataDir(k + "-worst");
-        RemoteValues(data, R"({"MinTargets": 4, "MaxTargets": 4, "AverageThrowToHit": 40,
-                              "AppleRainApplesCount": 50, "ExplosiveBananasCount": 50})");
+        RemoteValues(data, WorstCaseValues(true));
         Run run(draw, data, 33);
         if (!run.ok()) return 1;
         if (draw) run.MeasureFloors();
-        if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
-        Quorvane::Storage::Instance().SetTrainingShown(true);
-        Quorvane::GameManager::StartGame();
-        if (!run.RunUntil([] { return Run::InScene("Game") && Run::RoundReady(); }, 300)) return 1;
-        auto* round = Run::Round();
-        Emit(k + ".worst.holders", static_cast<double>(round->TargetsNum()));
-
-        // Short throws: every fruit lands on the ground in front of the holders.
         int thrown = 0;
-        for (int i = 0; i < 20; ++i) thrown += run.Throw(560.f + static_cast<float>(i % 5) * 20.f, 330.f);
-        run.RunUntil([] { return false; }, 60);  // the last ones come to rest
-        std::vector<Quorvane::Throwable*> onGround;
-        for (auto* t : FindObjectsOfType<Quorvane::Throwable>())
-            if (!round->thrower() || t != round->thrower()->Charged.get()) onGround.push_back(t);
+        auto* round = StartWorstCase(run, thrown);
+        if (!round) return 1;
+        Emit(k + ".worst.holders", static_cast<double>(round->TargetsNum()));
         Emit(k + ".worst.thrown", thrown);
-        if (onGround.size() < 2) return 1;
-
-        Quorvane::MagicManager::AppleRain(*onGround[0]);
-        Quorvane::MagicManager::ExplosiveBanana(*onGround[1], 0.f);
         std::vector<Frame> frames;
         for (int i = 0; i < (quick || draw ? 60 : 150); ++i) frames.push_back(run.Step());
         int standing = 0;
@@ -472,6 +493,76 @@ int FramesPart(bool draw, bool quick, bool fullScale = false) {
         fs::remove_all(data);
     }
     Emit(k + ".peak", PeakMegabytes());
+    return 0;
+}
+
+// ---- the physics against its floor ----
+
+int gSteps = 0;  // physics steps in the frame being run
+
+class StepCounter : public EngineSystem {
+public:
+    void FixedStep(float) override { ++gSteps; }
+};
+
+// The worst case's physics against its floor, the same bodies in plain Bullet (PlainWorld), in
+// this process on this core: with the magic at its ceilings and at its built-in counts. The plain
+// copy is made at the end of the first frame in which no fruit came (so every fruit has been
+// through a step), the game's frames from there are timed, and then the copy is stepped as many
+// times a frame as the game was.
+int PhysicsPart(bool quick) {
+    Log::SetConsole(false);
+    for (const bool ceilings : {true, false}) {
+        const std::string k = ceilings ? "physics.ceilings" : "physics.builtin";
+        const fs::path data = FreshDataDir(k);
+        RemoteValues(data, WorstCaseValues(ceilings));
+        Run run(false, data, 33);
+        int thrown = 0;
+        if (!StartWorstCase(run, thrown)) return 1;
+        run.engine->AddSystem(std::make_unique<StepCounter>());
+        auto fruits = [] { return FindObjectsOfType<Quorvane::Throwable>().size(); };
+        std::unique_ptr<PlainWorld> floor;
+        std::vector<Frame> frames;
+        std::vector<int> steps;
+        size_t before = fruits();
+        for (int i = 0; i < (quick ? 60 : 150); ++i) {
+            gSteps = 0;
+            const Frame f = run.Step();
+            const size_t now = fruits();
+            if (floor) {
+                frames.push_back(f);
+                steps.push_back(gSteps);
+            } else if (i > 0 && now == before) {
+                floor = std::make_unique<PlainWorld>(*PhysicsWorld::Current());
+                Emit(k + ".from", i + 1);
+            }
+            before = now;
+        }
+        if (!floor) return 1;
+        const size_t copied = floor->BodyCount();
+        std::vector<double> floorMs;
+        for (int n : steps) {
+            const double start = Now();
+            for (int j = 0; j < n; ++j) floor->Step(0.02f);
+            floorMs.push_back((Now() - start) * 1000);
+        }
+        size_t awake = 0;
+        for (auto* t : FindObjectsOfType<Quorvane::Throwable>())
+            awake += t->Rigidbody() && !t->Rigidbody()->IsSleeping() ? 1 : 0;
+        std::vector<double> physics, work;
+        for (const auto& f : frames) {
+            physics.push_back(f.physics);
+            work.push_back(f.work());
+        }
+        Emit(k + ".game", Summarise(physics));
+        Emit(k + ".work", Summarise(work));
+        Emit(k + ".floor", Summarise(floorMs));
+        Emit(k + ".fruits", static_cast<double>(before));
+        Emit(k + ".bodies", static_cast<double>(copied));
+        Emit(k + ".awake", static_cast<double>(awake));
+        Emit(k + ".floorAwake", static_cast<double>(floor->AwakeCount()));
+        fs::remove_all(data);
+    }
     return 0;
 }
 
@@ -593,6 +684,10 @@ int Child(const std::string& part, bool quick) {
         PinTo(2);
         return FramesPart(true, quick, true);
     }
+    if (part == "physics") {
+        PinTo(1);
+        return PhysicsPart(quick);
+    }
     if (part == "json") {
         PinTo(1);
         return JsonPart(quick);
@@ -678,6 +773,37 @@ std::string Ms(double v) {
     return b;
 }
 
+// The rows of the physics against its floor: "measure | game | floor | ratio | budget".
+std::string PhysicsTable(Results& r) {
+    std::ostringstream t;
+    auto row = [&](const std::string& what, double game, double floor, const std::string& budget) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", floor > 0 ? game / floor : 0.0);
+        t << "| " << what << " | " << Ms(game) << " | " << (floor > 0 ? Ms(floor) : "") << " | "
+          << (floor > 0 ? ratio : "") << " | " << budget << " |\n";
+    };
+    t << "| measure | game | floor | ratio | budget |\n|---|---|---|---|---|\n";
+    for (const bool ceilings : {true, false}) {
+        const std::string k = ceilings ? "physics.ceilings" : "physics.builtin";
+        const std::string what = ceilings ? "worst case, a rain of 50 and a burst of 50: "
+                                          : "worst case at the built-in counts (a rain of 5, a burst of 6): ";
+        row(what + "physics of a frame, mean (ms)", r[k + ".game.mean"], r[k + ".floor.mean"], "1.3 x floor");
+        row(what + "physics of a frame, p99 (ms)", r[k + ".game.p99"], r[k + ".floor.p99"], "");
+        row(what + "physics, costliest frame (ms)", r[k + ".game.max"], r[k + ".floor.max"], "");
+        row(what + "frame CPU without drawing, costliest (ms)", r[k + ".work.max"], 0, "2");
+    }
+    std::ostringstream head;
+    head << "Physics against its floor (the same bodies in plain Bullet, no triggers):";
+    for (const bool ceilings : {true, false}) {
+        const std::string k = ceilings ? "physics.ceilings" : "physics.builtin";
+        head << (ceilings ? " at the ceilings " : "; at the built-in counts ") << r[k + ".fruits"] << " fruits, "
+             << r[k + ".bodies"] << " bodies copied after frame " << r[k + ".from"] << ", " << r[k + ".game.n"]
+             << " frames; fruits awake at the end " << r[k + ".awake"] << " (floor: " << r[k + ".floorAwake"]
+             << " bodies)";
+    }
+    return head.str() + "\n\n" + t.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -724,6 +850,7 @@ int main(int argc, char** argv) {
         startupFloor.push_back((f["startup.floor"] - f["startup-floor.spawned"]) * 1000);
     }
     if (!Spawn("cpu", quick, r)) failed.push_back("cpu");
+    if (!Spawn("physics", quick, r)) failed.push_back("physics");
     if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
     if (!Spawn("draw-full", quick, r, twoThreads)) failed.push_back("draw-full");
     if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
@@ -859,7 +986,8 @@ int main(int argc, char** argv) {
         for (auto& f : failed) head << " " << f;
         head << "\n";
     }
-    std::fputs((head.str() + "\n" + t.str() + "\n" + ft.str()).c_str(), stdout);
-    if (!markdown.empty()) std::ofstream(markdown) << head.str() << "\n" << t.str() << "\n" << ft.str();
+    const std::string floorsTable = ft.str() + "\n" + PhysicsTable(r);
+    std::fputs((head.str() + "\n" + t.str() + "\n" + floorsTable).c_str(), stdout);
+    if (!markdown.empty()) std::ofstream(markdown) << head.str() << "\n" << t.str() << "\n" << floorsTable;
     return failed.empty() ? 0 : 1;
 }

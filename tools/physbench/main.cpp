@@ -3,7 +3,8 @@
 //   quorvane_physbench [--bodies N] [--steps N] [--seed N]
 //
 // A quarter of the bodies carry a trigger volume as well (as fruits and targets do), and four
-// static trigger volumes stand in the pit, so the trigger reports are part of the cost.
+// static trigger volumes stand in the pit, so the trigger reports are part of the cost. The same
+// bodies copied into plain Bullet (PlainWorld) and stepped as often give the floor under it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/physics/bullet/PhysicsWorld.h"
+#include "platform/physics/bullet/PlainWorld.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 
@@ -140,19 +142,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> all, falling, last;
+    world->Sync();  // the bodies into Bullet, to be copied as they start
+    PlainWorld floor(*world);
+    std::vector<double> all, falling, last, plain;
     all.reserve(static_cast<size_t>(steps));
     size_t maxPairs = 0;
-    for (int s = 0; s < steps; ++s) {
+    auto timed = [](auto&& step) {
         auto t0 = std::chrono::steady_clock::now();
-        world->FixedStep(0.02f);
-        auto t1 = std::chrono::steady_clock::now();
-        double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        step();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int s = 0; s < steps; ++s) {
+        double ms = timed([&] { world->FixedStep(0.02f); });
         all.push_back(ms);
         if (s < 150) falling.push_back(ms);
         if (s >= steps - 150) last.push_back(ms);
         maxPairs = std::max(maxPairs, world->TriggerPairCount());
     }
+    for (int s = 0; s < steps; ++s) plain.push_back(timed([&] { floor.Step(0.02f); }));
 
     std::printf("quorvane_physbench: %d bodies, %zu colliders, %d steps of 0.02 s, up to %zu trigger pairs\n", bodies,
                 world->ColliderCount(), steps, maxPairs);
@@ -162,5 +169,8 @@ int main(int argc, char** argv) {
     Print("all steps", all);
     Print("first 3 s (falling, piling)", falling);
     Print("last 3 s", last);
+    Print("plain Bullet, same bodies", plain);
+    std::printf("asleep at the end in plain Bullet: %zu of %zu\n", floor.BodyCount() - floor.AwakeCount(),
+                floor.BodyCount());
     return 0;
 }

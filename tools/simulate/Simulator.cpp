@@ -103,6 +103,7 @@ SimulationReport Simulator::Run(const SimulateOptions& options, const RoundSetup
     report.ranks = ranks;
     long long mostPoints = 0;
     int next = 0;
+    RoundPool pool(setup, options.jobs);
     while (next < options.rounds) {
         const long long total = report.Total();
         const int rank = RankFor(ranks, total);
@@ -114,7 +115,7 @@ SimulationReport Simulator::Run(const SimulateOptions& options, const RoundSetup
         report.played += static_cast<int>(tasks.size());
         int finished = 0;
         const int first = next;
-        const auto results = RoundPool::Run(setup, tasks, options.jobs, [&](const RoundResult&) {
+        const auto results = pool.Run(tasks, [&](const RoundResult&) {
             if (progress) progress(first + ++finished);
         });
         for (const RoundResult& r : results) {

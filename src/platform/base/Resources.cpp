@@ -15,6 +15,8 @@ const std::vector<std::string> kTextEndings = {".json", ".txt", ""};
 struct ResState {
     std::mutex mutex;
     std::filesystem::path root;
+    bool keep = false;
+    std::vector<std::shared_ptr<const void>> kept;
 };
 ResState& Res() {
     static ResState s;
@@ -88,6 +90,26 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     auto f = Find(path, kTextEndings);
     if (!f) return std::nullopt;
     return ReadFile(*f);
+}
+
+void Resources::KeepLoaded(bool keep) {
+    std::vector<std::shared_ptr<const void>> released;  // let go of outside the lock
+    auto& r = Res();
+    std::lock_guard lock(r.mutex);
+    r.keep = keep;
+    if (!keep) released.swap(r.kept);
+}
+
+bool Resources::KeepsLoaded() {
+    auto& r = Res();
+    std::lock_guard lock(r.mutex);
+    return r.keep;
+}
+
+void Resources::Keep(std::shared_ptr<const void> loaded) {
+    auto& r = Res();
+    std::lock_guard lock(r.mutex);
+    if (r.keep && loaded) r.kept.push_back(std::move(loaded));
 }
 
 std::vector<std::string> Resources::ListTexts(const std::string& folder) {

@@ -2,6 +2,7 @@
 // The read-only resource folder. Paths are given without extension ("Database/fruits"); each kind
 // of resource knows its own file endings, so asking for the wrong kind gives none.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ public:
     // "DE", "EN", ...), sorted; none when the folder is missing.
     static std::vector<std::string> ListTexts(const std::string& folder);
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
+
+    // Loaded meshes and images are shared while something uses them and loaded again once nothing
+    // does. A process that runs engine after engine on the same files (the simulator's workers)
+    // can keep them instead: while this is on, the loaders hold on to what they load until it is
+    // switched off again.
+    static void KeepLoaded(bool keep);
+    static bool KeepsLoaded();
+    // Holds a loaded resource while KeepLoaded is on; does nothing otherwise.
+    static void Keep(std::shared_ptr<const void> loaded);
 };
 
 }  // namespace Quorvane::Engine

@@ -2,7 +2,8 @@
 // The base of the collider shapes. A collider belongs to the nearest enabled Rigidbody on its
 // object or a parent; without one it is static. A trigger collider takes part in no contact and
 // reports overlaps instead: begin, stay and end go to the behaviours of both objects (and of the
-// objects carrying their bodies), for pairs where at least one side has a body.
+// objects carrying their bodies), for pairs where at least one side has a body. The layer matrix
+// pairs a collider by its object's layer, or by a collision layer of its own.
 #include <cstdint>
 #include <memory>
 
@@ -35,7 +36,7 @@ public:
     ~Collider() override;
 
     // Scene fields shared by every shape: "isTrigger", "material" (a resource path such as
-    // "Materials/jumping"), "enabled".
+    // "Materials/jumping"), "collisionLayer", "enabled".
     void Serialize(Archive& a) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -47,6 +48,13 @@ public:
     const std::shared_ptr<PhysicsMaterial>& material() const { return mMaterial; }
     void material(std::shared_ptr<PhysicsMaterial> m) { mMaterial = std::move(m); }
     const PhysicsMaterial& surface() const { return mMaterial ? *mMaterial : PhysicsMaterial::Default(); }
+
+    // The layer the matrix pairs this collider by, for contacts and trigger reports alike: its
+    // object's unless one of its own is set (0 to 31; -1 follows the object again). A trigger volume
+    // can so meet fewer layers than the solids of its object. Ray casts and the handlers that hear
+    // this collider still see its object's layer.
+    int collisionLayer() const;
+    void collisionLayer(int layer);
 
     // The body this collider moves with, or none when static.
     Rigidbody* attachedRigidbody() const;
@@ -61,6 +69,7 @@ protected:
 private:
     friend class PhysicsWorld;
     bool mTrigger = false;
+    int mCollisionLayer = -1;  // none of its own
     std::shared_ptr<PhysicsMaterial> mMaterial;
     uint64_t mVersion = 0;
     PhysicsWorld* mWorld = nullptr;

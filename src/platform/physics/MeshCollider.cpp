@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/Log.h"
+#include "platform/base/Resources.h"
 #include "platform/scene/Archive.h"
 #include "platform/scene/MeshSource.h"
 #include "platform/scene/Registry.h"
@@ -77,6 +78,7 @@ std::shared_ptr<const Mesh> MeshCollider::PartsMesh() const {
         for (const Vector3& v : p.mesh->positions) joined->positions.push_back(Vector3(p.m * Vector4(v, 1.f)));
     joined->Finish();
     shared[key] = joined;
+    Resources::Keep(joined);
     return mPartsMesh = joined;
 }
 

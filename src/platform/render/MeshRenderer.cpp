@@ -38,6 +38,7 @@ std::shared_ptr<const Mesh> SharedPrimitive(const std::string& name, const Vecto
         if (auto m = it->second.lock()) return m;
     auto m = MakePrimitive(name, size);
     if (m) cache[key] = m;
+    Resources::Keep(m);
     return m;
 }
 }  // namespace

@@ -69,6 +69,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     auto t = std::make_shared<Texture>(w, h, std::move(px));
     t->name(path);
     cache[path] = t;
+    Resources::Keep(t);
     return t;
 }
 

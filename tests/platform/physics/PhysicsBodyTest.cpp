@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "PhysicsFixture.h"
 #include "platform/base/Time.h"
@@ -270,6 +271,23 @@ TEST_F(PhysicsTest, ObjectLayerChangeTakesEffect) {
     rb->useGravity(true);
     Steps(80);
     EXPECT_NEAR(rb->transform().position().y, 0.25f, 0.02f);
+}
+
+// A solid collider of a collision layer of its own lands or falls through by that layer, whatever
+// its object's; in scene data it is "collisionLayer".
+TEST_F(PhysicsTest, ASolidOfItsOwnCollisionLayerCollidesByIt) {
+    Physics::IgnoreLayerCollision(9, 0);
+    Ground(0);
+    Rigidbody* through = BoxBody("Through", {-1, 1, 0}, {0.5f, 0.5f, 0.5f});
+    through->GetComponent<BoxCollider>()->collisionLayer(9);
+    const nlohmann::json templ = nlohmann::json::parse(R"({"name": "Lands", "layer": 9, "components": [
+        {"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5], "collisionLayer": 0}]})");
+    GameObject* lands = engine->Instantiate(templ, {1, 1, 0}, Quaternion(1, 0, 0, 0));
+    ASSERT_NE(lands, nullptr);
+    EXPECT_EQ(lands->GetComponent<BoxCollider>()->collisionLayer(), 0);
+    Steps(80);
+    EXPECT_LT(through->transform().position().y, -0.5f);
+    EXPECT_NEAR(lands->transform().position().y, 0.25f, 0.02f);
 }
 
 enum class FloorChange { Move, Disable, Destroy, Deactivate };

@@ -87,6 +87,68 @@ TEST_F(PhysicsTest, TriggerRidingOnABodyReportsStaticColliders) {
     ExpectBeginStaysEnd(*pedestalLog, "Fruit", "static side");
 }
 
+// A trigger volume of a collision layer of its own is paired by that layer: it passes two zones and
+// hears only the one its layer meets, while a volume on the same object layer without one hears
+// both. Ray casts still find it by its object's layer.
+TEST_F(PhysicsTest, ATriggerOfItsOwnCollisionLayerMeetsWhatThatLayerMeets) {
+    Physics::IgnoreLayerCollision(8, 0);
+    StaticBox("Effect", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 3, true);
+    GameObject* plain = StaticBox("Plain", {2, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, true);
+    auto* plainLog = plain->AddComponent<TriggerLog>();
+    auto moving = [&](const std::string& name, float z) {
+        GameObject* go = Object(name, {-2, 0, z});
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->useGravity(false);
+        return go;
+    };
+    GameObject* own = moving("Own", 0);
+    BoxCollider* volume = AddBox(own, {0.3f, 0.3f, 0.3f}, true);
+    volume->collisionLayer(8);
+    auto* ownLog = own->AddComponent<TriggerLog>();
+    GameObject* plainBody = moving("Follows", 0.1f);
+    AddBox(plainBody, {0.3f, 0.3f, 0.3f}, true);
+    auto* followsLog = plainBody->AddComponent<TriggerLog>();
+    EXPECT_EQ(volume->collisionLayer(), 8);
+    EXPECT_EQ(plainBody->GetComponent<BoxCollider>()->collisionLayer(), 0) << "its object's";
+
+    Steps(2);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({{-2, 0, -3}, {0, 0, 1}}, hit, 1 << 0, true));
+    EXPECT_EQ(hit.gameObject, own) << "found by its object's layer";
+    EXPECT_FALSE(Physics::Raycast({{-2, 0, -3}, {0, 0, 1}}, hit, 1 << 8, true));
+
+    for (GameObject* go : {own, plainBody}) go->GetComponent<Rigidbody>()->velocity({3, 0, 0});
+    Steps(100);  // 6 m: through both zones and out
+    EXPECT_EQ(ownLog->Shape("Effect"), "ESX");
+    EXPECT_EQ(ownLog->Count('E', "Plain"), 0);
+    EXPECT_EQ(plainLog->Count('E', "Own"), 0);
+    EXPECT_EQ(followsLog->Shape("Effect"), "ESX");
+    EXPECT_EQ(followsLog->Shape("Plain"), "ESX");
+    EXPECT_EQ(plainLog->Shape("Follows"), "ESX");
+}
+
+// Set back to -1 it follows its object again; a layer out of range is refused with a warning.
+TEST_F(PhysicsTest, ACollisionLayerOfItsOwnCanBeLetGoOfAndMustBeALayer) {
+    Physics::IgnoreLayerCollision(8, 3);
+    GameObject* zone = StaticBox("Zone", {0, 0, 0}, {1, 1, 1}, 3, true);
+    auto* zoneLog = zone->AddComponent<TriggerLog>();
+    GameObject* go = Object("Body", {0, 0, 0});
+    go->AddComponent<Rigidbody>()->useGravity(false);
+    BoxCollider* box = AddBox(go, {0.3f, 0.3f, 0.3f}, true);
+    box->collisionLayer(8);
+    Steps(5);
+    EXPECT_EQ(zoneLog->Count('E', "Body"), 0);
+    box->collisionLayer(-1);
+    EXPECT_EQ(box->collisionLayer(), 0);
+    Steps(5);
+    EXPECT_EQ(zoneLog->Count('E', "Body"), 1);
+    box->collisionLayer(32);
+    EXPECT_EQ(box->collisionLayer(), 0);
+    EXPECT_TRUE(
+        Log::Contains("Collision layer 32 of a collider on \"Body\" is not 0 to 31; the collider follows "
+                      "its object's layer"));
+}
+
 TEST_F(PhysicsTest, TwoTriggersReportOncePerPairToEachSide) {
     GameObject* area = StaticBox("Area", {0, 0, 0}, {1, 1, 1}, 6, true);
     auto* areaLog = area->AddComponent<TriggerLog>();

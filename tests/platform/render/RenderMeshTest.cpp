@@ -337,4 +337,26 @@ TEST_F(RenderMeshSceneTest, SceneDataPicksThePrimitiveAndItsSize) {
     EXPECT_TRUE(Log::Contains("Unknown mesh \"teapot\" on \"odd\""));
 }
 
+// A mesh made from scene data is made again for each engine, unless the process keeps what it
+// loads (as the simulator's workers do): the next engine then draws the very same mesh.
+TEST_F(RenderMeshSceneTest, AProcessThatKeepsWhatItLoadsServesTheNextEngineTheSameMesh) {
+    Scene("Main", R"({"objects": [
+        {"name": "ball", "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.615, 0, 0]}]}
+    ]})");
+    auto ballMesh = [&] {
+        Start();
+        const uint64_t id = GameObject::Find("ball")->GetComponent<MeshRenderer>()->mesh()->id;
+        engine.reset();
+        return id;
+    };
+    const uint64_t first = ballMesh();
+    EXPECT_NE(ballMesh(), first) << "nothing holds the mesh between engines";
+    Resources::KeepLoaded(true);
+    const uint64_t kept = ballMesh();
+    EXPECT_EQ(ballMesh(), kept);
+    Resources::KeepLoaded(false);
+    EXPECT_FALSE(Resources::KeepsLoaded());
+    EXPECT_NE(ballMesh(), kept) << "let go of once switched off";
+}
+
 }  // namespace

@@ -72,6 +72,7 @@ void PhysicsWorld::Impl::SetLayerCollision(int a, int b, bool collide) {
         return;
     }
     auto ua = static_cast<size_t>(a), ub = static_cast<size_t>(b);
+    if (((matrix[ua] >> b) & 1u) == (collide ? 1u : 0u)) return;  // as it was: the pairs found still hold
     if (collide) {
         matrix[ua] |= 1u << b;
         matrix[ub] |= 1u << a;

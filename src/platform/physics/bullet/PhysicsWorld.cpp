@@ -26,6 +26,14 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     return true;
 }
 
+// A kick wakes the body and starts its stillness over. A steady force, given step after step, wakes
+// a sleeping body but leaves an awake one's stillness counting: one that it cannot move (a fruit
+// pressed onto its holder) falls asleep as it would without it, and so does the heap it lies in.
+void Wake(btRigidBody& body, ForceMode mode) {
+    const bool steady = mode == ForceMode::Force || mode == ForceMode::Acceleration;
+    if (!steady || !body.isActive()) body.activate(true);
+}
+
 }  // namespace
 
 // ---- the world ----
@@ -134,7 +142,7 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // each body's gravity is set here
     b->body->setLinearVelocity(ToBt(rb.mVelocity));
     b->body->setAngularVelocity(ToBt(rb.mAngularVelocity));
-    b->tag = ObjectTag{b.get(), nullptr, 0, false, !rb.mKinematic};
+    b->tag = ObjectTag{b.get(), nullptr, 0, 0, false, !rb.mKinematic};
     b->body->setUserPointer(&b->tag);
     rb.mWorld = this;
     rb.mBody = b.get();
@@ -192,7 +200,7 @@ void PhysicsWorld::AddForce(Rigidbody& rb, const Vector3& force, ForceMode mode)
             body.setLinearVelocity(body.getLinearVelocity() + f);
             break;
     }
-    body.activate(true);
+    Wake(body, mode);
 }
 
 void PhysicsWorld::AddTorque(Rigidbody& rb, const Vector3& torque, ForceMode mode) {
@@ -213,7 +221,7 @@ void PhysicsWorld::AddTorque(Rigidbody& rb, const Vector3& torque, ForceMode mod
             break;
     }
     mImpl->ClampSpin(*rb.mBody);
-    body.activate(true);
+    Wake(body, mode);
 }
 
 bool PhysicsWorld::IsSleeping(const Rigidbody& rb) const {

@@ -65,6 +65,7 @@ public:
     struct Impl;
 
 private:
+    friend class PlainWorld;  // copies what is in Bullet
     std::unique_ptr<Impl> mImpl;
 };
 

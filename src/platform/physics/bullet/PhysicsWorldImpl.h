@@ -45,7 +45,8 @@ inline Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(),
 struct ObjectTag {
     PhysicsBodyData* body = nullptr;          // its own body, or the body a trigger rides on
     PhysicsColliderData* collider = nullptr;  // the collider, for an object of one collider
-    uint32_t layers = 0;                      // a bit for each layer of the colliders in it
+    uint32_t layers = 0;                      // a bit for each collision layer of the colliders in it
+    uint32_t objectLayers = 0;                // and for each layer of their objects, for ray casts
     bool trigger = false;
     bool dynamic = false;  // moved by the simulation
 };
@@ -58,7 +59,8 @@ struct PhysicsColliderData {
     bool placed = false;
     bool built = false;
     bool trigger = false;
-    int layer = 0;
+    int layer = 0;        // the collision layer, which the matrix pairs it by
+    int objectLayer = 0;  // its object's, which ray casts select by
     uint64_t version = 0;
     Vector3 scale{1, 1, 1};
     Vector3 center{0, 0, 0};
@@ -242,6 +244,7 @@ struct PhysicsWorld::Impl {
 
     PhysicsBodyData* FindOwner(const Collider& c) const;
     void WakeAround(const btCollisionObject& o);
+    void WakeTouching(btCollisionObject& o);
     void Unplace(PhysicsColliderData& cd);
     void Place(PhysicsColliderData& cd, const Matrix4& m);
     void MoveObject(PhysicsColliderData& cd, const Matrix4& m);

@@ -13,6 +13,8 @@ namespace {
 // above anything much lower and never rests (quorvane_physbench shows it).
 constexpr float kSleepLinear = 0.8f;   // m/s
 constexpr float kSleepAngular = 1.0f;  // rad/s
+// A moved static solid wakes the bodies this near it: before a step's move brings it into them.
+constexpr float kWakeDistance = 0.02f;  // m
 
 btTransform ColliderFrame(const PhysicsColliderData& cd, const Matrix4& world) {
     Vector3 p = Vector3(world * Vector4(cd.center, 1.f));
@@ -106,6 +108,58 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject& o) {
     broadphase.aabbTest(lo - pad, hi + pad, waker);
 }
 
+// Wakes the bodies touching a static solid, or within a hair of it. A solid moved by code step
+// after step (a levitating holder) moves what rests on it or against it and nothing further: its
+// box, tilted and reaching into the ground, takes in the fruits lying about its foot, and waking
+// them each step would keep the heap they lie in from ever falling asleep. The contacts of the
+// last step tell for most; only a sleeping body that it has none with is tested afresh (the solid
+// may be coming into it).
+void PhysicsWorld::Impl::WakeTouching(btCollisionObject& o) {
+    struct Near : btBroadphaseAabbCallback {
+        btAlignedObjectArray<btRigidBody*> bodies;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(p->m_clientObject));
+            if (rb && !rb->isStaticOrKinematicObject()) bodies.push_back(rb);
+            return true;
+        }
+    } near;
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        bool touching = false;
+        btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            touching = touching || p.getDistance() <= kWakeDistance;  // the closest points come from further
+            return 0;
+        }
+    };
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 pad(kWakeDistance, kWakeDistance, kWakeDistance);
+    broadphase.aabbTest(lo - pad, hi + pad, near);
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    for (int i = 0; i < near.bodies.size(); ++i) {
+        btRigidBody* rb = near.bodies[i];
+        bool touching = false, known = false;
+        if (btBroadphasePair* pair = world.getPairCache()->findPair(o.getBroadphaseHandle(), rb->getBroadphaseHandle());
+            pair && pair->m_algorithm) {
+            manifolds.resize(0);
+            pair->m_algorithm->getAllContactManifolds(manifolds);
+            for (int m = 0; m < manifolds.size(); ++m)
+                for (int c = 0; c < manifolds[m]->getNumContacts(); ++c) {
+                    known = true;
+                    touching = touching || manifolds[m]->getContactPoint(c).getDistance() <= kWakeDistance;
+                }
+        }
+        if (!known && !rb->isActive() &&
+            filter.needBroadphaseCollision(o.getBroadphaseHandle(), rb->getBroadphaseHandle())) {
+            Touch touch;
+            touch.m_closestDistanceThreshold = kWakeDistance;
+            world.contactPairTest(&o, rb, touch);
+            touching = touch.touching;
+        }
+        if (touching) rb->activate(true);
+    }
+}
+
 void PhysicsWorld::Impl::Unplace(PhysicsColliderData& cd) {
     if (cd.object) {
         if (!cd.trigger && !cd.owner) WakeAround(*cd.object);
@@ -138,7 +192,7 @@ void PhysicsWorld::Impl::Place(PhysicsColliderData& cd, const Matrix4& m) {
     // sleeps with it: pairs where nothing is awake are not tested again, and their last
     // contacts (still true, as nothing moved) keep reporting stay.
     obj->forceActivationState(cd.owner && cd.owner->body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
-    cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, cd.trigger, false};
+    cd.tag = ObjectTag{cd.owner, &cd, 1u << cd.layer, 1u << cd.objectLayer, cd.trigger, false};
     obj->setUserPointer(&cd.tag);
     world.addCollisionObject(obj.get(), cd.trigger ? kTriggerGroup : btBroadphaseProxy::DefaultFilter,
                              btBroadphaseProxy::AllFilter);
@@ -148,18 +202,28 @@ void PhysicsWorld::Impl::Place(PhysicsColliderData& cd, const Matrix4& m) {
 
 void PhysicsWorld::Impl::MoveObject(PhysicsColliderData& cd, const Matrix4& m) {
     btTransform frame = ColliderFrame(cd, m);
-    if (!cd.owner) WakeAround(*cd.object);  // what rested on it or in it
+    // What rested on it or in it, and what it comes to. A static trigger wakes all in its box, so
+    // that sleeping bodies it passes over are reported.
+    auto wake = [&] {
+        if (cd.owner) return;
+        if (cd.trigger)
+            WakeAround(*cd.object);
+        else
+            WakeTouching(*cd.object);
+    };
+    wake();
     cd.object->setWorldTransform(frame);
     if (!cd.owner) cd.object->setInterpolationWorldTransform(frame);
     world.updateSingleAabb(cd.object.get());
-    if (!cd.owner) WakeAround(*cd.object);
+    wake();
 }
 
 void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
     Collider& c = *cd.collider;
     PhysicsBodyData* owner = FindOwner(c);
     bool trigger = c.isTrigger();
-    int layer = c.gameObject().layer();
+    int layer = c.collisionLayer();
+    int objectLayer = c.gameObject().layer();
     uint64_t version = c.geometryVersion();
     Vector3 scale = glm::abs(c.transform().lossyScale());
     bool own = trigger || !owner;
@@ -170,7 +234,8 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
         m = c.transform().MatrixTo(&owner->rb->transform());
 
     bool reshape = !cd.built || version != cd.version || scale != cd.scale;
-    if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || !cd.placed || filterDirty) {
+    if (reshape || owner != cd.owner || trigger != cd.trigger || layer != cd.layer || objectLayer != cd.objectLayer ||
+        !cd.placed || filterDirty) {
         Unplace(cd);
         if (reshape) {
             cd.version = version;
@@ -181,6 +246,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderData& cd) {
         cd.owner = owner;
         cd.trigger = trigger;
         cd.layer = layer;
+        cd.objectLayer = objectLayer;
         Place(cd, m);
         return;
     }
@@ -273,9 +339,12 @@ void PhysicsWorld::Impl::ApplySettings(PhysicsBodyData& b, bool hasSolids) {
 }
 
 void PhysicsWorld::Impl::PutIntoWorld(PhysicsBodyData& b, const Solids& solids) {
-    uint32_t layers = 0;
-    for (auto* c : solids) layers |= 1u << c->layer;
-    b.tag = ObjectTag{&b, nullptr, layers, false, !b.kinematic};
+    uint32_t layers = 0, objectLayers = 0;
+    for (auto* c : solids) {
+        layers |= 1u << c->layer;
+        objectLayers |= 1u << c->objectLayer;
+    }
+    b.tag = ObjectTag{&b, nullptr, layers, objectLayers, false, !b.kinematic};
     b.body->setUserPointer(&b.tag);
     if (!b.shaped && !solids.empty() && !b.kinematic) NoteSpawnOverlaps(b);
     b.shaped = b.shaped || !solids.empty();

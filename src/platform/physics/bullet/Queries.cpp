@@ -17,13 +17,13 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     RayCallback(uint32_t m, bool t) : mask(m), triggers(t) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
         const ObjectTag* tag = TagOf(p);
-        return tag && (triggers || !tag->trigger) && (tag->layers & mask);
+        return tag && (triggers || !tag->trigger) && (tag->objectLayers & mask);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         PhysicsColliderData* cd = ColliderAt(r.m_collisionObject, index);
-        // A compound's parts each answer for their own layer.
-        if (!cd || (cd->trigger && !triggers) || !(mask & (1u << cd->layer))) return m_closestHitFraction;
+        // A compound's parts each answer for their own object's layer.
+        if (!cd || (cd->trigger && !triggers) || !(mask & (1u << cd->objectLayer))) return m_closestHitFraction;
         if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
