@@ -481,7 +481,7 @@ await run('c', 'a swipe throws the apple', ['b'], throwApple);
 await run('d', 'the finished tutorial is kept across a reload', ['c'], completeAndReload);
 await run('e', 'the remote configuration reaches the game', [], remoteConfig);
 await run('g', 'a hidden tab pauses the game', ['a'], pausesWhenHidden);
-await run('h', 'a language in the address reaches the game', [], language);
+await run('i', 'a language in the address reaches the game', [], language);
 await run('f', 'no errors in the console', [], noErrors);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`screenshots in ${shots}; first frame ${firstFrame ?? '-'} ms`);
