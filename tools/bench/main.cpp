@@ -773,16 +773,32 @@ std::string Ms(double v) {
     return b;
 }
 
-// The rows of the physics against its floor: "measure | game | floor | ratio | budget".
-std::string PhysicsTable(Results& r) {
+// A figure of the game, the floor it is held against (none: 0), and the budget in words.
+struct FloorRow {
+    std::string measure;
+    double game, floor;
+    std::string budget;
+};
+
+// "measure | game | floor | ratio | budget", the ratio worked out here.
+std::string FloorTable(const std::vector<FloorRow>& rows) {
     std::ostringstream t;
-    auto row = [&](const std::string& what, double game, double floor, const std::string& budget) {
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.2f", floor > 0 ? game / floor : 0.0);
-        t << "| " << what << " | " << Ms(game) << " | " << (floor > 0 ? Ms(floor) : "") << " | "
-          << (floor > 0 ? ratio : "") << " | " << budget << " |\n";
-    };
     t << "| measure | game | floor | ratio | budget |\n|---|---|---|---|---|\n";
+    for (const FloorRow& f : rows) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", f.floor > 0 ? f.game / f.floor : 0.0);
+        t << "| " << f.measure << " | " << Ms(f.game) << " | " << (f.floor > 0 ? Ms(f.floor) : "") << " | "
+          << (f.floor > 0 ? ratio : "") << " | " << f.budget << " |\n";
+    }
+    return t.str();
+}
+
+// The rows of the physics against its floor.
+std::string PhysicsTable(Results& r) {
+    std::vector<FloorRow> rows;
+    auto row = [&](const std::string& what, double game, double floor, const std::string& budget) {
+        rows.push_back({what, game, floor, budget});
+    };
     for (const bool ceilings : {true, false}) {
         const std::string k = ceilings ? "physics.ceilings" : "physics.builtin";
         const std::string what = ceilings ? "worst case, a rain of 50 and a burst of 50: "
@@ -801,7 +817,7 @@ std::string PhysicsTable(Results& r) {
              << " frames; fruits awake at the end " << r[k + ".awake"] << " (floor: " << r[k + ".floorAwake"]
              << " bodies)";
     }
-    return head.str() + "\n\n" + t.str();
+    return head.str() + "\n\n" + FloorTable(rows);
 }
 
 }  // namespace
@@ -936,14 +952,7 @@ int main(int argc, char** argv) {
          "idle.draw.background");
     idle("idle: round paused (time scale 0), drawn offscreen", "idle.draw.timescale0");
 
-    // Each drawn figure against its floor, measured in the same run on the same cores. A row is a
-    // figure of the game, the floor it is held against, and the budget in words; the ratio is
-    // worked out here. Other floors (the physics step against plain Bullet) join this list.
-    struct FloorRow {
-        std::string measure;
-        double game, floor;
-        std::string budget;
-    };
+    // Each drawn figure against its floor, measured in the same run on the same cores.
     const Stats sf = Summarise(startupFloor);
     std::vector<FloorRow> floors;
     auto drawnFloors = [&](const std::string& what, const std::string& key, const std::string& budget) {
@@ -961,13 +970,7 @@ int main(int argc, char** argv) {
     floors.push_back({"peak resident memory, drawn, typical rounds, against the GL driver with an empty scene (MB)",
                       r["draw.peak.typical"], r["baseline.peak"], "150 MB"});
     std::ostringstream ft;
-    ft << "| measure | game | floor | ratio | budget |\n|---|---|---|---|---|\n";
-    for (const FloorRow& f : floors) {
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.2f", f.floor > 0 ? f.game / f.floor : 0.0);
-        ft << "| " << f.measure << " | " << Ms(f.game) << " | " << Ms(f.floor) << " | " << ratio << " | " << f.budget
-           << " |\n";
-    }
+    ft << FloorTable(floors);
     // A goal with no floor of its own: nothing in the intro's 3D scene moves.
     char idleIntro[64];
     std::snprintf(idleIntro, sizeof idleIntro, "%.1f %% at %.0f fps", r["idle.draw.intro.percent"],
