@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -40,6 +41,7 @@ AudioMixerSdl::AudioMixerSdl(int frequency, int channels, int bytesPerSample)
 
 AudioMixerSdl::~AudioMixerSdl() {
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     // Clips still held elsewhere keep their sample memory; freeing it after the close is safe.
     Mix_CloseAudio();
     Mix_Quit();
@@ -50,22 +52,55 @@ double AudioMixerSdl::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
 }
 
+namespace {
+
+// What a clip holds on this device: the whole sound decoded, or a long one's file for streaming.
+struct SdlSound {
+    Mix_Chunk* chunk = nullptr;
+    Mix_Music* music = nullptr;
+    std::string bytes;  // the music's file, read from as it plays
+    ~SdlSound() {
+        if (chunk) Mix_FreeChunk(chunk);
+        if (music) Mix_FreeMusic(music);
+    }
+};
+
+const SdlSound* SoundOf(const AudioClip& clip) { return static_cast<const SdlSound*>(clip.data().get()); }
+
+}  // namespace
+
 std::shared_ptr<AudioClip> AudioMixerSdl::Decode(const std::string& name, const std::string& bytes,
                                                  const std::filesystem::path& file) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!chunk) {
-        Log::Error("Audio clip " + file.string() + " could not be decoded: " + Mix_GetError());
-        return nullptr;
-    }
-    // Decoded into the device's format: the byte count gives the length.
-    const double frameBytes = static_cast<double>(mChannels) * mBytesPerSample;
-    const double length = frameBytes > 0 && mFrequency > 0 ? chunk->alen / frameBytes / mFrequency : 0.0;
     auto info = AudioClip::ReadInfo(bytes);
     if (info && !info->problem.empty()) Log::Warning("Audio clip " + file.string() + ": " + info->problem);
-    std::shared_ptr<void> data(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+    const double frameBytes = static_cast<double>(mChannels) * mBytesPerSample;
+    auto sound = std::make_shared<SdlSound>();
+    double length = 0;
+    if (info && info->length() * mFrequency * frameBytes > kStreamAbove) {
+        // A long sound decoded whole would take megabytes for as long as it is loaded (a loop of
+        // music: 5 MB); SDL_mixer streams its music from the file instead, one piece at a time.
+        sound->bytes = bytes;
+        SDL_RWops* rw = SDL_RWFromConstMem(sound->bytes.data(), static_cast<int>(sound->bytes.size()));
+        sound->music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+        length = info->length();
+    }
+    if (!sound->music) {
+        sound->bytes.clear();
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        sound->chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        if (!sound->chunk) {
+            Log::Error("Audio clip " + file.string() + " could not be decoded: " + Mix_GetError());
+            return nullptr;
+        }
+        // Decoded into the device's format: the byte count gives the length.
+        length = frameBytes > 0 && mFrequency > 0 ? sound->chunk->alen / frameBytes / mFrequency : 0.0;
+    }
     return std::make_shared<AudioClip>(name, length, info ? info->frequency : mFrequency,
-                                       info ? info->channels : mChannels, std::move(data), this);
+                                       info ? info->channels : mChannels, std::move(sound), this);
+}
+
+bool AudioMixerSdl::streamed(const AudioClip& clip) const {
+    return clip.decoder() == this && clip.data() && SoundOf(clip)->music;
 }
 
 int AudioMixerSdl::TakeChannel() {
@@ -78,28 +113,52 @@ int AudioMixerSdl::TakeChannel() {
     return mNextChannel < mAllocated ? mNextChannel++ : -1;
 }
 
+int AudioMixerSdl::Volume(const Voice& v) { return static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)); }
+
 void AudioMixerSdl::BackendStart(Voice& v) {
     if (v.clip->decoder() != this || !v.clip->data()) return;  // not decoded here: silent, timed all the same
+    const SdlSound& sound = *SoundOf(*v.clip);
+    if (sound.music) {
+        // One stream plays at a time: the voice that had it falls silent (it keeps its clock).
+        if (v.channel >= 0) BackendRelease(v);
+        if (Mix_PlayMusic(sound.music, v.loop ? -1 : 0) < 0) {
+            Log::Warning("Could not play \"" + v.clip->name() + "\": " + Mix_GetError());
+            mMusicVoice = 0;
+            return;
+        }
+        Mix_VolumeMusic(Volume(v));
+        mMusicVoice = v.id;
+        return;
+    }
+    if (mMusicVoice == v.id) BackendStop(v);
     if (v.channel < 0) v.channel = TakeChannel();
     if (v.channel < 0) return;
-    Mix_Volume(v.channel, static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(v.channel, static_cast<Mix_Chunk*>(v.clip->data().get()), v.loop ? -1 : 0) < 0)
+    Mix_Volume(v.channel, Volume(v));
+    if (Mix_PlayChannel(v.channel, sound.chunk, v.loop ? -1 : 0) < 0)
         Log::Warning("Could not play \"" + v.clip->name() + "\": " + Mix_GetError());
 }
 
 void AudioMixerSdl::BackendStop(Voice& v) {
+    if (mMusicVoice == v.id) {
+        Mix_HaltMusic();
+        mMusicVoice = 0;
+    }
     if (v.channel >= 0) Mix_HaltChannel(v.channel);
 }
 void AudioMixerSdl::BackendPause(Voice& v) {
+    if (mMusicVoice == v.id) Mix_PauseMusic();
     if (v.channel >= 0) Mix_Pause(v.channel);
 }
 void AudioMixerSdl::BackendResume(Voice& v) {
+    if (mMusicVoice == v.id) Mix_ResumeMusic();
     if (v.channel >= 0) Mix_Resume(v.channel);
 }
 void AudioMixerSdl::BackendVolume(Voice& v) {
-    if (v.channel >= 0) Mix_Volume(v.channel, static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)));
+    if (mMusicVoice == v.id) Mix_VolumeMusic(Volume(v));
+    if (v.channel >= 0) Mix_Volume(v.channel, Volume(v));
 }
 void AudioMixerSdl::BackendRelease(Voice& v) {
+    if (mMusicVoice == v.id) BackendStop(v);
     if (v.channel < 0) return;
     Mix_HaltChannel(v.channel);
     mFreeChannels.push_back(v.channel);
@@ -107,7 +166,9 @@ void AudioMixerSdl::BackendRelease(Voice& v) {
 }
 
 bool AudioMixerSdl::BackendEnded(const Voice& v) const {
-    // A clip this device cannot play runs on the clock, as in the null mixer.
+    if (mMusicVoice == v.id) return Mix_PlayingMusic() == 0;
+    // A clip this device cannot play runs on the clock, as in the null mixer; so does a stream
+    // another voice has taken over.
     if (v.channel < 0 || v.clip->decoder() != this) return AudioMixer::BackendEnded(v);
     return Mix_Playing(v.channel) == 0;
 }

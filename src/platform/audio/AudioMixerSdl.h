@@ -1,6 +1,7 @@
 #pragma once
 // Sound through SDL_mixer: every voice gets a mixer channel of its own (the channel count grows as
-// voices are added), so a replay cuts off only its own sound. SDL_mixer reports no position on a
+// voices are added), so a replay cuts off only its own sound. A sound longer than a few seconds
+// (the music) is streamed from its file as SDL_mixer's music instead, one such stream at a time. SDL_mixer reports no position on a
 // channel, so positions are timed on the wall clock from the start, pauses left out.
 #include <chrono>
 #include <memory>
@@ -23,6 +24,10 @@ public:
     int deviceFrequency() const { return mFrequency; }
     int deviceChannels() const { return mChannels; }
     int deviceBytesPerSample() const { return mBytesPerSample; }
+    // Whether the clip plays streamed from its file rather than decoded whole.
+    bool streamed(const AudioClip& clip) const;
+    // Sounds whose decoded samples would take more bytes than this are streamed.
+    static constexpr double kStreamAbove = 2 * 1024 * 1024;
 
 protected:
     double Now() const override;
@@ -39,11 +44,13 @@ protected:
 private:
     AudioMixerSdl(int frequency, int channels, int bytesPerSample);
     int TakeChannel();
+    static int Volume(const Voice& v);
 
     int mFrequency, mChannels, mBytesPerSample;
     int mAllocated = 0;
     int mNextChannel = 0;
     std::vector<int> mFreeChannels;
+    VoiceId mMusicVoice = 0;  // the voice the stream plays for
     std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
 };
 

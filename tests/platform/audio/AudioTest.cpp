@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
@@ -551,4 +552,43 @@ TEST_F(AudioSdlTest, ChannelPerVoiceGrowingAsNeeded) {
     EXPECT_EQ(mixer->SoundingVoices(), before + 4);
     for (auto v : voices) mixer->DestroyVoice(v);
     EXPECT_EQ(mixer->SoundingVoices(), 0);
+}
+
+// A long sound is not decoded whole (seconds of music would take megabytes); it streams, one
+// stream at a time, and a voice that loses it to another goes quiet on the device.
+TEST_F(AudioSdlTest, LongSoundsStreamOneAtATime) {
+    auto mixer = AudioMixerSdl::Open();
+    if (!mixer) GTEST_SKIP() << "SDL's dummy audio driver did not open";
+    QuorvaneTest::WriteFile(mRes / "Audio/music.wav", Tone(20.0, 11025));
+    QuorvaneTest::WriteFile(mRes / "Audio/blip.wav", Tone(0.5, 11025));
+    auto music = mixer->LoadClip("Audio/music");
+    auto blip = mixer->LoadClip("Audio/blip");
+    ASSERT_TRUE(music && blip);
+    EXPECT_TRUE(mixer->streamed(*music));
+    EXPECT_FALSE(mixer->streamed(*blip));
+    EXPECT_NEAR(music->length(), 20.0, 1e-3);
+
+    const auto a = mixer->CreateVoice(), b = mixer->CreateVoice();
+    mixer->Play(a, music, true, 0.5f);
+    EXPECT_TRUE(mixer->IsPlaying(a));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    mixer->Paused(true);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    mixer->Paused(false);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+
+    // The same voice plays a short sound: the stream stops and the sound takes a channel.
+    mixer->Play(a, blip, false, 1.f);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(mixer->SoundingVoices(), 1);
+
+    mixer->Play(a, music, true, 0.5f);
+    mixer->Play(b, music, true, 0.25f);  // b takes the stream over
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+    mixer->Stop(a);  // a no longer has it: b keeps playing
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    mixer->DestroyVoice(b);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    mixer->DestroyVoice(a);
 }

@@ -144,13 +144,22 @@ struct TriggerBookDeleter {
 using TriggerBookPtr = std::unique_ptr<TriggerBook, TriggerBookDeleter>;
 TriggerBookPtr MakeTriggerBook();
 
+// Bullet's pools are sized for thousands of contacts and touched whole at creation (4.4 MB).
+// The worst heap here has a few hundred; past the pools Bullet falls back to the heap.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
     struct PairFilter : btOverlapFilterCallback {
         Impl* impl = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     };
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

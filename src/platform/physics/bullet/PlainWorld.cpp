@@ -101,7 +101,7 @@ void SetSurface(btCollisionObject& o, const btCollisionShape& shape) {
 }  // namespace
 
 struct PlainWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
