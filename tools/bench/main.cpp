@@ -409,9 +409,11 @@ int StartupFloorPart() {
 
 // A round's scene loads, frames of typical rounds, and the worst case; headless on one core or
 // drawn offscreen on two. `fullScale`: typical rounds only, drawn at the screen's full resolution.
-int FramesPart(bool draw, bool quick, bool fullScale = false) {
+// Drawn, the floors are drawn after each frame unless `memory`: the run then measures what the
+// game alone holds (the floors have pictures and shaders of their own).
+int FramesPart(bool draw, bool quick, bool fullScale = false, bool memory = false) {
     Log::SetConsole(false);
-    const std::string k = fullScale ? "drawfull" : draw ? "draw" : "cpu";
+    const std::string k = memory ? "drawmem" : fullScale ? "drawfull" : draw ? "draw" : "cpu";
     // Drawing in software is slow here, so the drawn part takes fewer frames.
     const int loads = quick ? 3 : draw ? 3 : 10;
     const int typicalFrames = quick ? 300 : draw ? 600 : 1800;
@@ -423,7 +425,7 @@ int FramesPart(bool draw, bool quick, bool fullScale = false) {
         const fs::path data = FreshDataDir(k + "-typical");
         Run run(draw, data, 21, true, fullScale ? 1.f : kHandheldScale);
         if (!run.ok()) return 1;
-        if (draw) run.MeasureFloors();
+        if (draw && !memory) run.MeasureFloors();
         if (!run.RunUntil([] { return Run::InScene("Intro"); }, 300)) return 1;
         Quorvane::Storage::Instance().SetTrainingShown(true);
 
@@ -477,7 +479,7 @@ int FramesPart(bool draw, bool quick, bool fullScale = false) {
         RemoteValues(data, WorstCaseValues(true));
         Run run(draw, data, 33);
         if (!run.ok()) return 1;
-        if (draw) run.MeasureFloors();
+        if (draw && !memory) run.MeasureFloors();
         int thrown = 0;
         auto* round = StartWorstCase(run, thrown);
         if (!round) return 1;
@@ -680,6 +682,10 @@ int Child(const std::string& part, bool quick) {
         PinTo(2);
         return FramesPart(true, quick);
     }
+    if (part == "draw-memory") {
+        PinTo(2);
+        return FramesPart(true, quick, false, true);
+    }
     if (part == "draw-full") {
         PinTo(2);
         return FramesPart(true, quick, true);
@@ -869,6 +875,7 @@ int main(int argc, char** argv) {
     if (!Spawn("physics", quick, r)) failed.push_back("physics");
     if (!Spawn("draw", quick, r, twoThreads)) failed.push_back("draw");
     if (!Spawn("draw-full", quick, r, twoThreads)) failed.push_back("draw-full");
+    if (!Spawn("draw-memory", quick, r, twoThreads)) failed.push_back("draw-memory");
     if (!Spawn("baseline", quick, r, twoThreads)) failed.push_back("baseline");
     if (!Spawn("json", quick, r)) failed.push_back("json");
     if (!Spawn("idle", quick, r)) failed.push_back("idle");
@@ -927,8 +934,8 @@ int main(int argc, char** argv) {
     };
     memory("peak resident memory, headless, typical rounds (MB)", r["cpu.peak.typical"]);
     memory("peak resident memory, headless, after the worst case too (MB)", r["cpu.peak"]);
-    memory("peak resident memory, drawn, typical rounds (MB)", r["draw.peak.typical"]);
-    memory("peak resident memory, drawn, after the worst case too (MB)", r["draw.peak"]);
+    memory("peak resident memory, drawn, typical rounds (MB)", r["drawmem.peak.typical"]);
+    memory("peak resident memory, drawn, after the worst case too (MB)", r["drawmem.peak"]);
     row("  of it the GL driver with an empty scene (MB)", "", "", Ms(r["baseline.peak"]), "", "");
     auto idle = [&](const std::string& what, const std::string& key) {
         char b[64];
@@ -968,7 +975,7 @@ int main(int argc, char** argv) {
     floors.push_back({"start-up to the intro's first frame, drawn, against the window, GL context and one frame (ms)",
                       ind.mean, sf.mean, "2 × floor"});
     floors.push_back({"peak resident memory, drawn, typical rounds, against the GL driver with an empty scene (MB)",
-                      r["draw.peak.typical"], r["baseline.peak"], "150 MB"});
+                      r["drawmem.peak.typical"], r["baseline.peak"], "150 MB"});
     std::ostringstream ft;
     ft << FloorTable(floors);
     // A goal with no floor of its own: nothing in the intro's 3D scene moves.

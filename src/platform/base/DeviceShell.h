@@ -1,7 +1,8 @@
 #pragma once
 // What the device itself answers for the application facade, which differs by platform: its
 // preferred language, the folder for the player's data, opening a web address in its browser and
-// whether an app may close itself. Only Application uses this. The desktop asks SDL, which answers
+// whether an app may close itself, and how the process hands memory back. Only Application and the
+// engine's start use this. The desktop asks SDL, which answers
 // on phones as well; the browser asks the page.
 #include <string>
 
@@ -17,5 +18,7 @@ std::string DefaultDataFolder();
 bool OpenWebAddress(const std::string& url, std::string& reason);
 // False where the app cannot close itself (a browser tab).
 bool CanQuit();
+// Makes the allocator give large blocks back to the system when they are freed, once per process.
+void TuneMemory();
 
 }  // namespace Quorvane::Engine::DeviceShell

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/DeviceShell.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Resources.h"
@@ -37,6 +38,7 @@ const std::vector<std::pair<int, SystemRegistry::Factory>>& SystemRegistry::All(
 // ---- life of the engine ----
 
 EngineCore::EngineCore(EngineOptions options) : mOptions(std::move(options)) {
+    DeviceShell::TuneMemory();
     gCurrent = this;
     Time::SetSource(this);
     Application::SetHost(this);

@@ -62,6 +62,8 @@ protected:
         EXPECT_TRUE(mGl->ok());
         return mGl->ok() ? mGl.get() : nullptr;
     }
+    // Another backend on the same window (after Backend), destroyed before it.
+    std::unique_ptr<GlRenderer> SecondBackend() { return std::make_unique<GlRenderer>(mWindow->gles()); }
 
 private:
     std::unique_ptr<Window> mWindow;
@@ -402,6 +404,89 @@ TEST_P(RenderOffscreenTest, EachDrawWrapsASharedTextureAsItsMaterialSays) {
     tiled(draw(round, "the round"), "the round after the tutorial");
     tiled(draw(round, "the round again"), "the round's next frame");
     clamped(draw(tutorial, "the tutorial again"), "the tutorial after the round");
+}
+
+// A scene whose ground, box and blob stand still while a ball passes in front of the box and
+// behind it, trailing, and a second box stands, then rises and goes: kept from frame to frame, the
+// still part gives the pictures that drawing every frame whole gives, with nothing left behind
+// where the ball was, also across a turn of the camera.
+TEST_P(RenderOffscreenTest, KeepingTheStillPartDrawsTheSamePicturesAsWholeFrames) {
+    Start();
+    Camera::screenSize({360, 640});
+    auto* eye = GameObject::Create("eye")->AddComponent<Camera>();
+    GlRenderer* backend = Backend();
+    ASSERT_NE(backend, nullptr);
+    GlRenderer& kept = *backend;
+    auto whole = SecondBackend();
+    ASSERT_TRUE(whole->ok());
+    whole->keepStill(false);
+
+    auto checks = std::make_shared<Texture>(
+        2, 2, std::vector<uint8_t>{200, 60, 60, 255, 60, 200, 60, 255, 60, 200, 60, 255, 200, 60, 60, 255});
+    const auto ground = Mesh::Plane(12, 12), box = Mesh::Box(), ball = Mesh::Sphere(0.5f);
+    Material groundMaterial, boxMaterial, ballMaterial;
+    groundMaterial.mainTexture = checks;
+    groundMaterial.textureScale = {6, 6};
+    groundMaterial.repeat = true;
+    groundMaterial.glossiness = 0;
+    boxMaterial.color = {0.3f, 0.4f, 0.9f, 1};
+    boxMaterial.glossiness = 0;
+    ballMaterial.color = {0.9f, 0.7f, 0.1f, 1};
+    ballMaterial.glossiness = 0.6f;
+    const auto at = [](const Vector3& p) { return glm::translate(Matrix4(1.f), p); };
+
+    int differing = 0;
+    for (int i = 0; i < 36; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        // The camera turns a little for frames 24 to 26.
+        eye->transform().position({i >= 24 && i < 27 ? 0.5f : 0.f, 3, -8});
+        eye->transform().rotation(Euler(18, 0, 0));
+        RenderFrame frame;
+        frame.width = 360;
+        frame.height = 640;
+        frame.renderScale = 0.75f;
+        frame.hasCamera = true;
+        frame.clearColor = {0.5f, 0.7f, 0.9f, 1};
+        frame.view = eye->viewMatrix();
+        frame.projection = eye->projectionMatrix();
+        frame.cameraPosition = eye->transform().position();
+        frame.lightDirection = glm::normalize(Vector3(0.3f, -1, 0.4f));
+        // In front of the box for the first half of its way, behind it for the second.
+        const float x = -3.f + 0.25f * static_cast<float>(i % 24);
+        const Vector3 ballAt{x, 0.6f, i % 24 < 12 ? -1.5f : 1.5f};
+        frame.opaque.push_back({ball.get(), &ballMaterial, at(ballAt), 6});
+        frame.opaque.push_back({box.get(), &boxMaterial, at({0, 0.5f, 0}), 8});
+        if (i < 30)
+            frame.opaque.push_back({box.get(), &boxMaterial,
+                                    at({2.5f, 0.5f + (i < 14 ? 0.f : 0.1f * static_cast<float>(i - 14)), 2}), 10});
+        frame.opaque.push_back({ground.get(), &groundMaterial, Matrix4(1.f), 9});
+        frame.blobs.push_back({{-2.5f, 0, 3}, 0.7f, 0.5f});
+        frame.blobs.push_back({{ballAt.x, 0, ballAt.z}, 0.5f, 0.4f});
+        for (int k = 0; k < 4; ++k) {
+            const Vector3 p = ballAt - Vector3(0.3f * static_cast<float>(k), 0, 0);
+            const Color c{1, 1, 1, 0.6f - 0.15f * static_cast<float>(k)};
+            frame.trailVertices.push_back({p + Vector3(0, 0.15f, 0), {0, 0}, c});
+            frame.trailVertices.push_back({p - Vector3(0, 0.15f, 0), {0, 1}, c});
+        }
+        for (uint32_t k = 0; k < 3; ++k)
+            frame.trailIndices.insert(frame.trailIndices.end(),
+                                      {2 * k, 2 * k + 1, 2 * k + 2, 2 * k + 1, 2 * k + 3, 2 * k + 2});
+
+        std::vector<uint8_t> a, b;
+        kept.Draw(frame);
+        ASSERT_TRUE(kept.ReadPixels(360, 640, a));
+        whole->Draw(frame);
+        ASSERT_TRUE(whole->ReadPixels(360, 640, b));
+        ASSERT_EQ(a.size(), b.size());
+        int most = 0;
+        for (size_t k = 0; k < a.size(); ++k) most = std::max(most, std::abs(a[k] - b[k]));
+        EXPECT_LE(most, 1);
+        differing += most > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    // It did keep: most frames drew only the ball, its blob and trail, and the rising box.
+    EXPECT_GE(kept.keptFrames(), 20);
+    EXPECT_EQ(whole->keptFrames(), 0);
 }
 
 TEST_P(RenderOffscreenTest, GoingToTheBackgroundOrMinimisingPausesAndComingBackResumes) {

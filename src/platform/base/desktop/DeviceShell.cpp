@@ -1,6 +1,9 @@
 #include "platform/base/DeviceShell.h"
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 #include <SDL2/SDL.h>
@@ -47,5 +50,19 @@ bool OpenWebAddress(const std::string& url, std::string& reason) {
 }
 
 bool CanQuit() { return true; }
+
+void TuneMemory() {
+#ifdef __GLIBC__
+    // glibc raises its mmap and trim thresholds each time a large block is freed, after which
+    // blocks of megabytes (the driver's pictures) come from the heap and stay resident when freed.
+    // Fixed thresholds keep them mapped on their own and handed back at once.
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
 
 }  // namespace Quorvane::Engine::DeviceShell

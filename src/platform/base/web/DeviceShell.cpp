@@ -41,4 +41,7 @@ bool OpenWebAddress(const std::string& url, std::string& reason) {
 
 bool CanQuit() { return false; }
 
+// The page's memory is one array that never shrinks; nothing to tune.
+void TuneMemory() {}
+
 }  // namespace Quorvane::Engine::DeviceShell

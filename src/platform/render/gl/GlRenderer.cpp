@@ -101,9 +101,10 @@ void StreamBuffers(unsigned& vao, unsigned& vbo, unsigned& ibo, void (*layout)()
     glBindVertexArray(0);
 }
 
+// Uploads the vertices and indices into the stream buffers (left bound) and draws them unless told not to.
 template <typename V>
 void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vertices,
-            const std::vector<uint32_t>& indices) {
+            const std::vector<uint32_t>& indices, bool draw = true) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
@@ -111,7 +112,7 @@ void Stream(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<V>& vert
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (draw) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
 // Two triangles covering the screen, in clip space (location 0, two components).
@@ -214,7 +215,12 @@ int GlRenderer::Program::Uniform(const char* name) {
 }
 
 GlRenderer::GlRenderer(bool gles, bool screenKeepsPicture)
-    : mGles(gles), mScreenKeepsPicture(screenKeepsPicture), mScene(gles, true), mPicture(gles, false) {
+    : mGles(gles),
+      mScreenKeepsPicture(screenKeepsPicture),
+      mScene(gles, true),
+      mPicture(gles, false),
+      mSaved(gles, true),
+      mFloorScene(gles, true) {
     using K = Shaders::Kind;
     mOk = Build(mLit, Shaders::Source(K::LitVertex, gles), Shaders::Source(K::LitFragment, gles), "mesh") &&
           Build(mMatte, Shaders::Source(K::MatteVertex, gles), Shaders::Source(K::MatteFragment, gles), "matte mesh") &&
@@ -436,11 +442,18 @@ void GlRenderer::UseMeshProgram(Program& p, const MeshPass& pass) {
     glUniform1f(p.Uniform("uOpaque"), pass.opaque ? 1.f : 0.f);
 }
 
-void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass) {
+void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass,
+                            const std::vector<PixelRect>* scissors) {
     mCurrent = nullptr;
     unsigned bound = 0, boundSampler = ~0u;
-    for (const DrawItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
         if (!item.mesh || !item.material) continue;
+        if (scissors) {
+            const PixelRect& r = (*scissors)[i];
+            if (r.width <= 0 || r.height <= 0) continue;  // off the picture
+            glScissor(r.x, r.y, r.width, r.height);
+        }
         const glm::mat3 linear(item.model);
         const float det = glm::determinant(linear);
         if (std::abs(det) < 1e-12f) continue;  // scaled to nothing
@@ -486,11 +499,12 @@ void GlRenderer::DrawColored(const std::vector<ColorVertex>& vertices, const std
     Stream(mStreamVao, mStreamVbo, mStreamIbo, vertices, indices);
 }
 
-void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjection) {
-    if (frame.blobs.empty()) return;
+void GlRenderer::DrawBlobs(const std::vector<BlobShadow>& blobs, const Matrix4& viewProjection,
+                           const std::vector<PixelRect>* scissors) {
+    if (blobs.empty()) return;
     mBlobVertices.clear();
     mBlobIndices.clear();
-    for (const BlobShadow& b : frame.blobs) {
+    for (const BlobShadow& b : blobs) {
         const uint32_t base = static_cast<uint32_t>(mBlobVertices.size());
         const float r = b.radius;
         const Vector3 corners[4] = {b.center + Vector3(-r, 0, -r), b.center + Vector3(r, 0, -r),
@@ -516,7 +530,21 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glBlendEquation(GL_MIN);
     glUniform1f(mBlobProgram.Uniform("uRestore"), 0.f);
-    DrawColored(mBlobVertices, mBlobIndices);
+    Stream(mStreamVao, mStreamVbo, mStreamIbo, mBlobVertices, mBlobIndices, !scissors);
+    // One disc at a time within its scissor, or all in one draw.
+    const auto draw = [&] {
+        if (!scissors) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mBlobIndices.size()), GL_UNSIGNED_INT, nullptr);
+            return;
+        }
+        for (size_t i = 0; i < blobs.size(); ++i) {
+            const PixelRect& r = (*scissors)[i];
+            if (r.width <= 0 || r.height <= 0) continue;
+            glScissor(r.x, r.y, r.width, r.height);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
+        }
+    };
+    if (scissors) draw();
     glBlendEquation(GL_FUNC_ADD);
     // 2. Colour times that alpha, and alpha back to 1, over the same discs: where they overlap the
     // first has put alpha back already, so nothing darkens twice. (A pass over the discs' box on
@@ -524,7 +552,7 @@ void GlRenderer::DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjecti
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlendFuncSeparate(GL_ZERO, GL_DST_ALPHA, GL_ONE, GL_ZERO);
     glUniform1f(mBlobProgram.Uniform("uRestore"), 1.f);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mBlobIndices.size()), GL_UNSIGNED_INT, nullptr);  // still bound
+    draw();  // the discs are still bound
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -603,21 +631,77 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     Collect();
 }
 
+namespace {
+// Pixels (colour and depth) the pictures saved under moving things may take together: 2.5 MB.
+constexpr long long kMostSaved = 320 * 1024;
+
+template <typename T>
+std::vector<T> Pick(const std::vector<T>& list, const std::vector<int>& which) {
+    std::vector<T> out;
+    out.reserve(which.size());
+    for (int i : which) out.push_back(list[static_cast<size_t>(i)]);
+    return out;
+}
+}  // namespace
+
 bool GlRenderer::DrawScene(const RenderFrame& frame) {
-    if (!frame.hasCamera) return true;  // the clear colour alone; nothing to keep
+    if (!frame.hasCamera) {  // the clear colour alone; nothing to keep
+        mStill.Forget();
+        return true;
+    }
     const auto [width, height] = ScenePixels(frame);
+    const bool sameSize = mScene.ready() && mScene.width() == width && mScene.height() == height;
     if (!mScene.Resize(width, height)) {
         if (!mSceneFailed) Log::Error("The 3D scene is not drawn: its offscreen picture could not be made");
         mSceneFailed = true;
         return false;
     }
-    StartScene(frame, width, height, frame.clearColor);
-    const Matrix4 viewProjection = mViewProjection;
+    if (!sameSize) mStill.Forget();
+    const Matrix4 viewProjection = frame.projection * frame.view;
+    StillLayer::Plan plan = mKeepStill ? mStill.Next(frame, viewProjection, width, height) : StillLayer::Plan{};
+    std::vector<Held> layout;
+    int savedWidth = 0, savedHeight = 0;
+    if (plan.keep && !PackUnder(plan.saved, layout, savedWidth, savedHeight)) {
+        mStill.Forget();
+        plan = StillLayer::Plan{};
+    }
     MeshPass pass{&frame, -glm::normalize(frame.lightDirection), true};
+    if (plan.keep && !plan.redraw) {
+        ++mKeptFrames;
+        StartScene(frame, width, height, frame.clearColor, true);
+        RestoreUnder();
+    } else {
+        StartScene(frame, width, height, frame.clearColor);
+    }
     glActiveTexture(GL_TEXTURE0);
-    DrawMeshes(frame.opaque, pass);
-
-    DrawBlobs(frame, viewProjection);
+    if (plan.keep) {
+        if (plan.redraw) {
+            DrawMeshes(Pick(frame.opaque, plan.stillOpaque), pass);
+            DrawBlobs(Pick(frame.blobs, plan.stillBlobs), viewProjection);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        if (!SaveUnder(layout, savedWidth, savedHeight)) {
+            // Nothing can be kept this frame: the whole scene as usual.
+            mStill.Forget();
+            mHeld.clear();
+            StartScene(frame, width, height, frame.clearColor);
+            plan = StillLayer::Plan{};
+        }
+    } else {
+        mHeld.clear();
+    }
+    const bool scissored = plan.keep;
+    if (scissored) {
+        glEnable(GL_SCISSOR_TEST);
+        DrawMeshes(Pick(frame.opaque, plan.movingOpaque), pass, &plan.opaqueRects);
+        DrawBlobs(Pick(frame.blobs, plan.movingBlobs), viewProjection, &plan.blobRects);
+    } else {
+        DrawMeshes(frame.opaque, pass);
+        DrawBlobs(frame.blobs, viewProjection);
+    }
 
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -626,29 +710,95 @@ bool GlRenderer::DrawScene(const RenderFrame& frame) {
     if (!frame.transparent.empty()) {
         glEnable(GL_CULL_FACE);
         pass.opaque = false;
-        DrawMeshes(frame.transparent, pass);
+        DrawMeshes(frame.transparent, pass, scissored ? &plan.transparentRects : nullptr);
     }
-    if (!frame.trailIndices.empty()) {
+    const PixelRect& t = plan.trailRect;
+    if (!frame.trailIndices.empty() && (!scissored || (t.width > 0 && t.height > 0))) {
+        if (scissored) glScissor(t.x, t.y, t.width, t.height);
         glDisable(GL_CULL_FACE);
         glUseProgram(mColor.id);
         glUniformMatrix4fv(mColor.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
         glBindTexture(GL_TEXTURE_2D, mWhite);
         DrawColored(frame.trailVertices, frame.trailIndices);
     }
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     return true;
 }
 
-void GlRenderer::StartScene(const RenderFrame& frame, int width, int height, const Color& clear) {
+bool GlRenderer::PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h) const {
+    layout.clear();
+    w = h = 0;
+    if (rects.empty()) return true;
+    // Packed in shelves, tallest first, into a picture as wide as the widest (at least half the
+    // scene's) and grown in steps, so a rectangle growing by a tile does not make it anew.
+    const auto step = [](int v) { return (v + 63) / 64 * 64; };
+    int wide = mScene.width() / 2;
+    for (const PixelRect& r : rects) wide = std::max(wide, r.width);
+    w = std::max(step(wide), mSaved.ready() ? mSaved.width() : 0);
+    std::vector<size_t> order(rects.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rects[a].height > rects[b].height; });
+    int x = 0, shelf = 0, shelfHeight = 0;
+    for (size_t i : order) {
+        const PixelRect& r = rects[i];
+        if (x + r.width > w) {
+            shelf += shelfHeight;
+            x = shelfHeight = 0;
+        }
+        layout.push_back({r, x, shelf});
+        x += r.width;
+        shelfHeight = std::max(shelfHeight, r.height);
+    }
+    h = std::max(step(shelf + shelfHeight), mSaved.ready() ? mSaved.height() : 0);
+    // Past a budget the frame is drawn whole instead: the memory is a phone's.
+    return static_cast<long long>(w) * h <= kMostSaved;
+}
+
+bool GlRenderer::SaveUnder(const std::vector<Held>& layout, int w, int h) {
+    mHeld.clear();
+    if (layout.empty()) return true;
+    if (!mSaved.Resize(w, h)) return false;
+    mHeld = layout;
+    mSavedUsed = mFrame;
+    CopyHeld(false);
+    return true;
+}
+
+void GlRenderer::RestoreUnder() {
+    if (mHeld.empty() || !mSaved.ready()) return;
+    CopyHeld(true);
+    mHeld.clear();
+}
+
+void GlRenderer::CopyHeld(bool back) {
+    glDisable(GL_SCISSOR_TEST);  // a blit is clipped by it
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (back ? mSaved : mScene).framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (back ? mScene : mSaved).framebuffer());
+    for (const Held& held : mHeld) {
+        const PixelRect& r = held.rect;
+        const PixelRect saved{held.x, held.y, r.width, r.height};
+        const PixelRect& from = back ? saved : r;
+        const PixelRect& to = back ? r : saved;
+        glBlitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
+                          to.y + to.height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     mScene.Bind();
+}
+
+void GlRenderer::StartScene(const RenderFrame& frame, int width, int height, const Color& clear, bool keep,
+                            const GlTarget* target) {
+    (target ? *target : mScene).Bind();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glClearColor(clear.r, clear.g, clear.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!keep) {
+        glClearColor(clear.r, clear.g, clear.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     mViewProjection = frame.projection * frame.view;
     // The level of detail follows the pixels the scene is drawn into.
     mHalfViewport = {static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f};
@@ -700,6 +850,12 @@ void GlRenderer::Collect() {
         mPicture.Release();
         mPictureKept = false;
     }
+    // Likewise the pixels saved under moving things, once nothing has moved over a still scene.
+    if (mSaved.ready() && mFrame - mSavedUsed > kKeepUnused) {
+        mSaved.Release();
+        if (!mHeld.empty()) mStill.Forget();  // what was drawn over the saved pixels stays in the picture
+        mHeld.clear();
+    }
     for (auto it = mMeshes.begin(); it != mMeshes.end();) {
         if (mFrame - it->second.lastUsed > kKeepUnused) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -746,9 +902,9 @@ void GlRenderer::DrawFloor(const RenderFrame& frame, Floor floor) {
     // Into the scene's picture at the frame's render scale and from there onto the screen, as the
     // frame goes; the game's scene is no longer kept in it.
     const auto [width, height] = ScenePixels(frame);
-    if (!mScene.Resize(width, height)) return;
-    mSceneKept = false;
-    StartScene(frame, width, height, {0.5f, 0.5f, 0.5f, 1.f});
+    // A picture of its own: the game's scene picture, and what it keeps of the still scene, stay.
+    if (!mFloorScene.Resize(width, height)) return;
+    StartScene(frame, width, height, {0.5f, 0.5f, 0.5f, 1.f}, false, &mFloorScene);
     glUseProgram(mFlat.id);
     glUniformMatrix4fv(mFlat.Uniform("uViewProjection"), 1, GL_FALSE, &mViewProjection[0][0]);
     const Color white{1, 1, 1, 1};
@@ -770,7 +926,7 @@ void GlRenderer::DrawFloor(const RenderFrame& frame, Floor floor) {
     glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, frame.width, frame.height);
-    CopyPicture(mScene.texture(), width != frame.width || height != frame.height);
+    CopyPicture(mFloorScene.texture(), width != frame.width || height != frame.height);
     glBindVertexArray(0);
 }
 

@@ -8,6 +8,12 @@
 // draws only the interface over the kept picture; when the interface changed in one part of the
 // screen, only that part is drawn again, in a kept copy of the whole frame.
 //
+// While most of the scene stands still, the still part stays in the scene's picture from frame to
+// frame and only the moving part is drawn again (StillLayer): the picture's pixels under the moving
+// things are saved into a second picture before they are drawn and put back the next frame, and
+// each moving thing is drawn within the scissor of its own rectangle, so nothing it draws is left
+// behind when it moves on.
+//
 // Blob shadows gather in the scene picture's alpha channel (1 - darkness, with a min blend), then
 // darken the colour once, so discs that overlap (the parts of one object, two objects side by
 // side) look like one shadow instead of stacking up.
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "platform/render/Renderer.h"
+#include "platform/render/StillLayer.h"
 #include "platform/render/gl/GlTarget.h"
 
 namespace Quorvane::Engine {
@@ -41,6 +48,15 @@ public:
     bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override;
     // Waits until the GPU has finished the frame (offscreen runs, measurements).
     void Finish();
+    // Whether the still part of a scene is kept from frame to frame (on unless told otherwise);
+    // off, every frame draws its whole scene.
+    // Frames so far drawn over the kept still part, not drawn whole.
+    int keptFrames() const { return mKeptFrames; }
+    void keepStill(bool keep) {
+        mKeepStill = keep;
+        mStill.Forget();
+        mHeld.clear();
+    }
 
     // What the benchmark holds a drawn frame against: the frame's meshes drawn as the frame
     // draws them but each in one colour (no light, texture, shadow, trail or interface), or a
@@ -102,8 +118,21 @@ private:
     };
     // The 3D scene into mScene at the frame's render scale; false when that picture cannot be made.
     bool DrawScene(const RenderFrame& frame);
-    // Binds mScene (of `width` x `height`), clears it and sets up the frame's camera and depth test.
-    void StartScene(const RenderFrame& frame, int width, int height, const Color& clear);
+    // Binds mScene (or `target`) of `width` x `height`, clears it (unless `keep`) and sets up the
+    // frame's camera and depth test.
+    void StartScene(const RenderFrame& frame, int width, int height, const Color& clear, bool keep = false,
+                    const GlTarget* target = nullptr);
+    struct Held {
+        PixelRect rect;
+        int x, y;  // where it lies in mSaved
+    };
+    // Where `rects` go in mSaved, and the size it must have; false when over its budget.
+    bool PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h) const;
+    // The scene picture's pixels into mSaved as laid out (false when it cannot be made), and back
+    // from there; the scene picture is bound after either.
+    bool SaveUnder(const std::vector<Held>& layout, int w, int h);
+    void RestoreUnder();
+    void CopyHeld(bool back);  // mHeld's pixels from mScene into mSaved, or back
     // The frame as it shows into the bound framebuffer: the scene picture (or the clear colour
     // when there is no camera), then the interface; only within `part` when there is one (the
     // caller has the scissor set to it).
@@ -114,8 +143,12 @@ private:
     void CopyPicture(unsigned texture, bool filtered);
     // Switches to a mesh program (if it is not the one in use) and gives it the frame's uniforms.
     void UseMeshProgram(Program& p, const MeshPass& pass);
-    void DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass);
-    void DrawBlobs(const RenderFrame& frame, const Matrix4& viewProjection);
+    // Each item within its own scissor rectangle when `scissors` is given (none drawn for an
+    // empty one).
+    void DrawMeshes(const std::vector<DrawItem>& items, const MeshPass& pass,
+                    const std::vector<PixelRect>* scissors = nullptr);
+    void DrawBlobs(const std::vector<BlobShadow>& blobs, const Matrix4& viewProjection,
+                   const std::vector<PixelRect>* scissors = nullptr);
     void DrawColored(const std::vector<ColorVertex>& vertices, const std::vector<uint32_t>& indices);
     void DrawUi(const std::vector<UiBatch>& batches, int width, int height, const PixelRect* part = nullptr);
     void Collect();
@@ -130,9 +163,16 @@ private:
     // Lit: per-pixel light with a highlight; matte: light per vertex (no highlight, or unlit).
     Program mLit, mMatte, mColor, mBlobProgram;
     Program mCopy;
-    Program mFlat;              // the benchmark's floor, made on first use
-    GlTarget mScene;            // the 3D scene at the render scale
-    GlTarget mPicture;          // the whole frame, kept while only the interface changes
+    Program mFlat;         // the benchmark's floor, made on first use
+    GlTarget mScene;       // the 3D scene at the render scale
+    GlTarget mPicture;     // the whole frame, kept while only the interface changes
+    GlTarget mSaved;       // the scene picture's pixels under the moving things
+    GlTarget mFloorScene;  // the benchmark's floor, made on first use
+    StillLayer mStill;
+    bool mKeepStill = true;
+    int mKeptFrames = 0;
+    std::vector<Held> mHeld;  // what mSaved holds, to put back before the next frame's moving things
+    int mSavedUsed = 0;
     bool mSceneKept = false;    // mScene holds the scene of the frame drawn last
     bool mPictureKept = false;  // mPicture holds the frame drawn last
     int mPictureUsed = 0;       // the frame mPicture was last drawn in

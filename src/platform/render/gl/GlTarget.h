@@ -26,6 +26,7 @@ public:
 
     bool ready() const { return mFramebuffer != 0; }
     unsigned texture() const { return mTexture; }
+    unsigned framebuffer() const { return mFramebuffer; }
     int width() const { return mWidth; }
     int height() const { return mHeight; }
 
