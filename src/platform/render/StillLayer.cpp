@@ -83,7 +83,8 @@ PixelRect StillLayer::Footprint(const Bounds& b, const Matrix4& viewProjection, 
     const PixelRect whole{0, 0, width, height};
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (int i = 0; i < 8; ++i) {
-        const Vector3 corner = b.center + b.extents * Vector3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
+        const Vector3 corner =
+            b.center + b.extents * Vector3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
         const Vector4 clip = viewProjection * Vector4(corner, 1.f);
         if (clip.w <= 1e-5f) return whole;  // reaches behind the eye
         const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
@@ -129,8 +130,7 @@ std::vector<PixelRect> StillLayer::Cover(const std::vector<PixelRect>& rects, in
             size_t index = out.size();
             for (size_t i = 0; i < below.size(); ++i)
                 if (below[i] == std::pair<int, int>{x, last}) index = belowRect[i];
-            if (index == out.size())
-                out.push_back({x * kTile, y * kTile, (last - x + 1) * kTile, 0});
+            if (index == out.size()) out.push_back({x * kTile, y * kTile, (last - x + 1) * kTile, 0});
             out[index].height = std::min(height, (y + 1) * kTile) - out[index].y;
             out[index].width = std::min(width, (last + 1) * kTile) - out[index].x;
             here.emplace_back(x, last);

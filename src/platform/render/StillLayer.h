@@ -58,8 +58,8 @@ public:
     static std::vector<PixelRect> Cover(const std::vector<PixelRect>& rects, int width, int height);
 
 private:
-    uint64_t mSceneKey = 0;  // camera, light, clear colour, picture size
-    int mSceneAge = 0;       // frames with that key
+    uint64_t mSceneKey = 0;                              // camera, light, clear colour, picture size
+    int mSceneAge = 0;                                   // frames with that key
     std::unordered_map<uint64_t, int> mAges, mNextAges;  // thing -> frames seen the same in a row
     std::vector<uint64_t> mKept;                         // things drawn into the kept picture
     bool mHeld = false;                                  // the picture holds them
