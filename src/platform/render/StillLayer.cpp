@@ -30,11 +30,20 @@ private:
     uint64_t mValue = 14695981039346656037ull;
 };
 
+// A body at rest in the physics still stirs by a hair from frame to frame; counted in steps of
+// kStep (world units, a third of a pixel for a fruit in hand) it stands still. What is kept is
+// then at most a step from where it is.
+constexpr float kStep = 1.f / 1024;
+template <typename T>
+void AddStepped(Hash& h, const T& v) {
+    for (int i = 0; i < T::length(); ++i) h.Add(static_cast<int32_t>(std::lround(v[i] / kStep)));
+}
+
 uint64_t ItemKey(const DrawItem& d, uint64_t occurrence) {
     Hash h(occurrence);
     h.Add(reinterpret_cast<uintptr_t>(d.mesh));
     h.Add(d.mesh ? d.mesh->id : 0);
-    h.Add(d.model);
+    for (int c = 0; c < 4; ++c) AddStepped(h, d.model[c]);
     if (const Material* m = d.material) {
         h.Add(m->color);
         const Texture* t = m->mainTexture.get();
@@ -52,9 +61,8 @@ uint64_t ItemKey(const DrawItem& d, uint64_t occurrence) {
 
 uint64_t BlobKey(const BlobShadow& b, uint64_t occurrence) {
     Hash h(occurrence ^ 0x9e3779b97f4a7c15ull);
-    h.Add(b.center);
-    h.Add(b.radius);
-    h.Add(b.strength);
+    AddStepped(h, b.center);
+    AddStepped(h, Vector2(b.radius, b.strength));
     return h.value();
 }
 
@@ -227,9 +235,16 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
     }
     for (const DrawItem& d : f.transparent) plan.transparentRects.push_back(footprint(WorldBounds(d)));
     if (!f.trailIndices.empty()) {
-        Bounds trail{f.trailVertices.front().position, {0, 0, 0}};
-        for (const ColorVertex& v : f.trailVertices) trail.Encapsulate(v.position);
-        plan.trailRect = footprint(trail);
+        // Triangle by triangle: a trail across the screen covers a ribbon of it, not its box.
+        Bounds all{f.trailVertices.front().position, {0, 0, 0}};
+        for (size_t i = 0; i + 2 < f.trailIndices.size(); i += 3) {
+            Bounds piece{f.trailVertices[f.trailIndices[i]].position, {0, 0, 0}};
+            for (size_t k = 1; k < 3; ++k) piece.Encapsulate(f.trailVertices[f.trailIndices[i + k]].position);
+            footprint(piece);
+            all.Encapsulate(piece.min());
+            all.Encapsulate(piece.max());
+        }
+        plan.trailRect = Footprint(all, viewProjection, width, height);
     }
     plan.saved = Cover(all, width, height);
     long long moving = 0;

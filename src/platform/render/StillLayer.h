@@ -38,7 +38,8 @@ public:
         std::vector<int> stillOpaque, movingOpaque;  // indices into the frame's opaque list, in order
         std::vector<int> stillBlobs, movingBlobs;    // into its blobs
         // Where each moving thing lands (scene pixels; empty: off the picture), parallel to
-        // movingOpaque, movingBlobs and the transparent list; and the trails together.
+        // movingOpaque, movingBlobs and the transparent list; and the box round the trails (what
+        // is saved for them is their triangles' tiles).
         std::vector<PixelRect> opaqueRects, blobRects, transparentRects;
         PixelRect trailRect;
         // The rectangles to save before the moving things are drawn: the tiles theirs touch.

@@ -114,7 +114,8 @@ TEST(StillLayerTest, CoverTurnsBoxesIntoTilesThatDoNotOverlap) {
         for (int y = b.y; y < std::min(kH, b.y + b.height); ++y)
             for (int x = b.x; x < std::min(kW, b.x + b.width); ++x) {
                 bool in = false;
-                for (const PixelRect& t : tiles) in = in || (x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height);
+                for (const PixelRect& t : tiles)
+                    in = in || (x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height);
                 ASSERT_TRUE(in) << x << "," << y;
             }
     long long area = 0;

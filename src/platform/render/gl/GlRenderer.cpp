@@ -632,8 +632,9 @@ void GlRenderer::Draw(const RenderFrame& frame) {
 }
 
 namespace {
-// Pixels (colour and depth) the pictures saved under moving things may take together: 2.5 MB.
+// Pixels (colour and depth) the picture saved under moving things may have: 2.5 MB.
 constexpr long long kMostSaved = 320 * 1024;
+constexpr int kSavedWidth = 512;
 
 template <typename T>
 std::vector<T> Pick(const std::vector<T>& list, const std::vector<int>& which) {
@@ -661,7 +662,11 @@ bool GlRenderer::DrawScene(const RenderFrame& frame) {
     StillLayer::Plan plan = mKeepStill ? mStill.Next(frame, viewProjection, width, height) : StillLayer::Plan{};
     std::vector<Held> layout;
     int savedWidth = 0, savedHeight = 0;
-    if (plan.keep && !PackUnder(plan.saved, layout, savedWidth, savedHeight)) {
+    // Packed whole into the saved picture as it is, or one made anew; else cut into strips.
+    bool packed = !plan.keep;
+    for (int attempt = 0; attempt < 4 && !packed; ++attempt)
+        packed = PackUnder(plan.saved, layout, savedWidth, savedHeight, attempt % 2 == 0, attempt >= 2);
+    if (!packed) {
         mStill.Forget();
         plan = StillLayer::Plan{};
     }
@@ -728,31 +733,54 @@ bool GlRenderer::DrawScene(const RenderFrame& frame) {
     return true;
 }
 
-bool GlRenderer::PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h) const {
+bool GlRenderer::PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h, bool grow,
+                           bool strips) const {
     layout.clear();
-    w = h = 0;
+    w = kSavedWidth;
+    h = 0;
     if (rects.empty()) return true;
-    // Packed in shelves, tallest first, into a picture as wide as the widest (at least half the
-    // scene's) and grown in steps, so a rectangle growing by a tile does not make it anew.
-    const auto step = [](int v) { return (v + 63) / 64 * 64; };
-    int wide = mScene.width() / 2;
-    for (const PixelRect& r : rects) wide = std::max(wide, r.width);
-    w = std::max(step(wide), mSaved.ready() ? mSaved.width() : 0);
-    std::vector<size_t> order(rects.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rects[a].height > rects[b].height; });
-    int x = 0, shelf = 0, shelfHeight = 0;
-    for (size_t i : order) {
-        const PixelRect& r = rects[i];
-        if (x + r.width > w) {
-            shelf += shelfHeight;
-            x = shelfHeight = 0;
+    constexpr int tile = StillLayer::kTile;
+    int x = 0, top = 0, shelf = 0;  // shelf: the height of the line being filled
+    if (!strips) {
+        // Whole rectangles, tallest first, in shelves: one copy each.
+        std::vector<size_t> order(rects.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return rects[a].height > rects[b].height; });
+        for (size_t i : order) {
+            const PixelRect& r = rects[i];
+            if (r.width > kSavedWidth) return false;
+            if (x + r.width > kSavedWidth) {
+                top += shelf;
+                x = shelf = 0;
+            }
+            layout.push_back({r, x, top});
+            x += r.width;
+            shelf = std::max(shelf, r.height);
         }
-        layout.push_back({r, x, shelf});
-        x += r.width;
-        shelfHeight = std::max(shelfHeight, r.height);
+    } else {
+        // Row by row of tiles, end to end along lines a tile high, a strip that reaches past a
+        // line's end going on at the start of the next: nothing is wasted but the end of the last
+        // line, for a copy per strip.
+        for (const PixelRect& r : rects)
+            for (int y = r.y; y < r.y + r.height; y += tile) {
+                const int rows = std::min(tile, r.y + r.height - y);
+                for (int done = 0; done < r.width;) {
+                    const int take = std::min(r.width - done, kSavedWidth - x);
+                    layout.push_back({{r.x + done, y, take, rows}, x, top});
+                    done += take;
+                    x += take;
+                    shelf = tile;
+                    if (x == kSavedWidth) {
+                        x = 0;
+                        top += tile;
+                        shelf = 0;
+                    }
+                }
+            }
     }
-    h = std::max(step(shelf + shelfHeight), mSaved.ready() ? mSaved.height() : 0);
+    // Its height grows in steps, so one more tile does not make it anew.
+    h = std::max((top + shelf + 63) / 64 * 64, grow && mSaved.ready() ? mSaved.height() : 0);
     // Past a budget the frame is drawn whole instead: the memory is a phone's.
     return static_cast<long long>(w) * h <= kMostSaved;
 }

@@ -126,8 +126,10 @@ private:
         PixelRect rect;
         int x, y;  // where it lies in mSaved
     };
-    // Where `rects` go in mSaved, and the size it must have; false when over its budget.
-    bool PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h) const;
+    // Where `rects` go in mSaved, whole or cut into strips a tile high, and the size it must have
+    // (at least its present height when `grow`); false when over its budget.
+    bool PackUnder(const std::vector<PixelRect>& rects, std::vector<Held>& layout, int& w, int& h, bool grow,
+                   bool strips) const;
     // The scene picture's pixels into mSaved as laid out (false when it cannot be made), and back
     // from there; the scene picture is bound after either.
     bool SaveUnder(const std::vector<Held>& layout, int w, int h);
