@@ -94,9 +94,10 @@ PixelRect StillLayer::Footprint(const Bounds& b, const Matrix4& viewProjection, 
         const Vector3 corner =
             b.center + b.extents * Vector3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
         const Vector4 clip = viewProjection * Vector4(corner, 1.f);
-        if (clip.w <= 1e-5f) return whole;  // reaches behind the eye
+        if (!(clip.w > 1e-5f)) return whole;  // reaches behind the eye (or is no number at all)
         const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
         const float y = (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height);
+        if (!std::isfinite(x) || !std::isfinite(y)) return whole;
         x0 = std::min(x0, x);
         y0 = std::min(y0, y);
         x1 = std::max(x1, x);

@@ -1,6 +1,7 @@
 // What the still layer keeps and what it draws again, without GL: a camera over a ground, a box
 // that stands and a ball that moves.
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -81,11 +82,14 @@ TEST(StillLayerTest, DrawsAnewOrWholeWhenTheKeptPictureNoLongerHolds) {
     boxGone.opaque.erase(boxGone.opaque.begin() + 1);
     RenderFrame crowd = s.Frame(1);
     crowd.opaque.push_back({s.box.get(), &s.material, glm::scale(Matrix4(1.f), {6, 6, 1}), 3});  // fills the view
+    RenderFrame broken = s.Frame(1);
+    broken.opaque[0].model[3].x = std::nanf("");  // covers the whole picture, for all anyone knows
     const Case cases[] = {
         {"the ball moves on", s.Frame(1), true, false},
         {"the camera turns", turned, false, false},
         {"the box goes", boxGone, true, true},
         {"something moving fills over half the picture", crowd, false, false},
+        {"a moving thing's matrix is no number", broken, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
