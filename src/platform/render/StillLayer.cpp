@@ -152,10 +152,7 @@ std::vector<PixelRect> StillLayer::Cover(const std::vector<PixelRect>& rects, in
     return out;
 }
 
-void StillLayer::Forget() {
-    mHeld = false;
-    mKept.clear();
-}
+void StillLayer::Forget() { mKept.clear(); }
 
 StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProjection, int width, int height) {
     Plan plan;
@@ -195,18 +192,18 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
 
     // The kept picture is right while everything drawn into it is still there, unchanged.
     ++mSinceRedraw;
-    bool valid = mHeld;
-    for (size_t i = 0; valid && i < mKept.size(); ++i) valid = mAges.count(mKept[i]) != 0;
-    std::unordered_set<uint64_t> kept(mKept.begin(), mKept.end());
+    bool valid = !mKept.empty();
+    for (auto it = mKept.begin(); valid && it != mKept.end(); ++it) valid = mAges.count(*it) != 0;
     bool settledSince = false;
-    for (const auto& [k, age] : mAges) settledSince = settledSince || (age >= kSettle && !kept.count(k));
+    for (const auto& [k, age] : mAges) settledSince = settledSince || (age >= kSettle && !mKept.count(k));
     plan.redraw = !valid || (settledSince && mSinceRedraw >= kRedrawEvery);
     if (plan.redraw) {
-        kept.clear();
+        mKept.clear();
         for (const auto& [k, age] : mAges)
-            if (age >= kSettle) kept.insert(k);
+            if (age >= kSettle) mKept.insert(k);
+        mSinceRedraw = 0;
     }
-    if (kept.empty()) {
+    if (mKept.empty()) {
         Forget();
         return plan;
     }
@@ -218,7 +215,7 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
         return r;
     };
     for (size_t i = 0; i < f.opaque.size(); ++i) {
-        if (kept.count(opaqueKeys[i])) {
+        if (mKept.count(opaqueKeys[i])) {
             plan.stillOpaque.push_back(static_cast<int>(i));
         } else {
             plan.movingOpaque.push_back(static_cast<int>(i));
@@ -227,7 +224,7 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
     }
     for (size_t i = 0; i < f.blobs.size(); ++i) {
         const BlobShadow& b = f.blobs[i];
-        if (kept.count(blobKeys[i])) {
+        if (mKept.count(blobKeys[i])) {
             plan.stillBlobs.push_back(static_cast<int>(i));
         } else {
             plan.movingBlobs.push_back(static_cast<int>(i));
@@ -237,15 +234,15 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
     for (const DrawItem& d : f.transparent) plan.transparentRects.push_back(footprint(WorldBounds(d)));
     if (!f.trailIndices.empty()) {
         // Triangle by triangle: a trail across the screen covers a ribbon of it, not its box.
-        Bounds all{f.trailVertices.front().position, {0, 0, 0}};
+        Bounds ribbon{f.trailVertices.front().position, {0, 0, 0}};
         for (size_t i = 0; i + 2 < f.trailIndices.size(); i += 3) {
             Bounds piece{f.trailVertices[f.trailIndices[i]].position, {0, 0, 0}};
             for (size_t k = 1; k < 3; ++k) piece.Encapsulate(f.trailVertices[f.trailIndices[i + k]].position);
             footprint(piece);
-            all.Encapsulate(piece.min());
-            all.Encapsulate(piece.max());
+            ribbon.Encapsulate(piece.min());
+            ribbon.Encapsulate(piece.max());
         }
-        plan.trailRect = Footprint(all, viewProjection, width, height);
+        plan.trailRect = Footprint(ribbon, viewProjection, width, height);
     }
     plan.saved = Cover(all, width, height);
     long long moving = 0;
@@ -255,11 +252,6 @@ StillLayer::Plan StillLayer::Next(const RenderFrame& f, const Matrix4& viewProje
         return Plan{};
     }
     plan.keep = true;
-    if (plan.redraw) {
-        mKept.assign(kept.begin(), kept.end());
-        mSinceRedraw = 0;
-    }
-    mHeld = true;
     return plan;
 }
 

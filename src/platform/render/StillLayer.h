@@ -12,6 +12,7 @@
 // picture. It knows no GL; GlRenderer does the drawing.
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/render/Renderer.h"
@@ -62,8 +63,8 @@ private:
     uint64_t mSceneKey = 0;                              // camera, light, clear colour, picture size
     int mSceneAge = 0;                                   // frames with that key
     std::unordered_map<uint64_t, int> mAges, mNextAges;  // thing -> frames seen the same in a row
-    std::vector<uint64_t> mKept;                         // things drawn into the kept picture
-    bool mHeld = false;                                  // the picture holds them
+    // Things drawn into the kept picture; none while the picture holds nothing to keep.
+    std::unordered_set<uint64_t> mKept;
     int mSinceRedraw = 0;
 };
 

@@ -530,7 +530,7 @@ void GlRenderer::DrawBlobs(const std::vector<BlobShadow>& blobs, const Matrix4& 
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glBlendEquation(GL_MIN);
     glUniform1f(mBlobProgram.Uniform("uRestore"), 0.f);
-    Stream(mStreamVao, mStreamVbo, mStreamIbo, mBlobVertices, mBlobIndices, !scissors);
+    Stream(mStreamVao, mStreamVbo, mStreamIbo, mBlobVertices, mBlobIndices, false);
     // One disc at a time within its scissor, or all in one draw.
     const auto draw = [&] {
         if (!scissors) {
@@ -544,7 +544,7 @@ void GlRenderer::DrawBlobs(const std::vector<BlobShadow>& blobs, const Matrix4& 
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
         }
     };
-    if (scissors) draw();
+    draw();
     glBlendEquation(GL_FUNC_ADD);
     // 2. Colour times that alpha, and alpha back to 1, over the same discs: where they overlap the
     // first has put alpha back already, so nothing darkens twice. (A pass over the discs' box on
@@ -683,10 +683,7 @@ bool GlRenderer::DrawScene(const RenderFrame& frame) {
         if (plan.redraw) {
             DrawMeshes(Pick(frame.opaque, plan.stillOpaque), pass);
             DrawBlobs(Pick(frame.blobs, plan.stillBlobs), viewProjection);
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
+            StartScene(frame, width, height, frame.clearColor, true);  // the opaque pass's state again
         }
         if (!SaveUnder(layout, savedWidth, savedHeight)) {
             // Nothing can be kept this frame: the whole scene as usual.
