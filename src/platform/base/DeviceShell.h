@@ -18,7 +18,8 @@ std::string DefaultDataFolder();
 bool OpenWebAddress(const std::string& url, std::string& reason);
 // False where the app cannot close itself (a browser tab).
 bool CanQuit();
-// Makes the allocator give large blocks back to the system when they are freed, once per process.
+// Makes the allocator give large blocks back to the system when they are freed (the same settings
+// however often it is called).
 void TuneMemory();
 
 }  // namespace Quorvane::Engine::DeviceShell

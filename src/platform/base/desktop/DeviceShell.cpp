@@ -56,12 +56,8 @@ void TuneMemory() {
     // glibc raises its mmap and trim thresholds each time a large block is freed, after which
     // blocks of megabytes (the driver's pictures) come from the heap and stay resident when freed.
     // Fixed thresholds keep them mapped on their own and handed back at once.
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
-        return true;
-    }();
-    (void)once;
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
 #endif
 }
 
